@@ -1,0 +1,82 @@
+#include "examine.h"
+
+#include "platform/pdfdocument.h"
+#include "platform/tiffreader.h"
+#include "statustext.h"
+
+#include <QDir>
+
+namespace sorrelin {
+
+InputKind inputkind(const QString &name)
+{
+    auto endsWith = [&name](QStringView suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); };
+    if (endsWith(u".tif") || endsWith(u".tiff"))
+        return InputKind::Tiff;
+    if (endsWith(u".pdf"))
+        return InputKind::Pdf;
+    if (endsWith(u".jpg") || endsWith(u".jpeg") || endsWith(u".jfif") || endsWith(u".png"))
+        return InputKind::Image;
+    return InputKind::Refused;
+}
+
+QString initialrange(qint64 pageCount)
+{
+    return pageCount == 1 ? QStringLiteral("1") : QStringLiteral("1-") + QString::number(pageCount);
+}
+
+Examination examine(const QString &name, const QString &folder, Adder adder)
+{
+    Examination result;
+    const InputKind kind = inputkind(name);
+    if (kind == InputKind::Refused)
+        return result;
+
+    const QString path = QDir(folder).filePath(name);
+    qint64 pages = 1;
+    QString tag = kTagNotTiled.toString();
+
+    if (kind == InputKind::Tiff) {
+        // Whether the open succeeded is not consulted: a file libtiff cannot read has no images.
+        TiffReader reader;
+        reader.open(path);
+        pages = reader.imageCount();
+        if (reader.isTiled()) {
+            pages = 1;
+            tag = kTagTiled.toString();
+        }
+        if (pages == 0 && adder == Adder::AddFiles) {
+            result.outcome = Examination::Skipped;
+            return result;
+        }
+    } else if (kind == InputKind::Pdf) {
+        const PdfDocument::OpenResult opened = PdfDocument::open(path);
+        if (opened.locked()) {
+            result.outcome = Examination::Locked;
+            result.statusLine = name + QStringLiteral(" is a Password Locked PDF Document");
+            return result;
+        }
+        // A file qpdf cannot read at all counts as a document without pages.
+        pages = opened.ok() ? opened.document->pageCount() : 0;
+    }
+
+    result.outcome = Examination::Added;
+    result.row = ListRow{name, QString::number(pages), initialrange(pages), folder, tag};
+    return result;
+}
+
+Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder,
+                                      FileListModel &list, QString &statustext)
+{
+    const Examination result = examine(name, folder, adder);
+    if (result.outcome == Examination::Locked) {
+        prependline(statustext, result.statusLine);
+    } else if (result.outcome == Examination::Added) {
+        const ListRow &r = result.row;
+        const int index = list.appendRow(r.name, r.pageCount, r.range, r.folder);
+        list.setTag(index, r.tag);
+    }
+    return result.outcome;
+}
+
+} // namespace sorrelin

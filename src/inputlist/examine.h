@@ -1,0 +1,38 @@
+#pragma once
+
+#include "filelistmodel.h"
+
+#include <QString>
+
+namespace sorrelin {
+
+// Which command brings the candidate: a TIFF file without images is skipped by the
+// add-files command only.
+enum class Adder { AddFiles, AddFolder, Drop };
+
+enum class InputKind { Refused, Tiff, Pdf, Image };
+
+// The kind of a candidate, by the end of its name alone, in any letter case.
+InputKind inputkind(const QString &name);
+
+struct Examination
+{
+    enum Outcome { RefusedByName, Skipped, Locked, Added };
+    Outcome outcome = RefusedByName;
+    ListRow row;         // the row to append (Added)
+    QString statusLine;  // the line for the top of the status text (Locked)
+};
+
+// Examines the candidate `name` in the folder `folder` (a POSIX path): its kind, page count,
+// initial page range and row tag. TIFF and PDF files are opened; JPEG and PNG files are not.
+Examination examine(const QString &name, const QString &folder, Adder adder);
+
+// Examines the candidate and applies the outcome: appends the tagged row to `list`, or puts
+// the locked message on top of `statustext`.
+Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder,
+                                      FileListModel &list, QString &statustext);
+
+// The range text of a new row: "1" for one page, else "1-" and the count.
+QString initialrange(qint64 pageCount);
+
+} // namespace sorrelin

@@ -1,0 +1,158 @@
+#include "filelistmodel.h"
+
+#include <QDir>
+
+namespace sorrelin {
+
+QString ListRow::cell(int column) const
+{
+    switch (column) {
+    case FileListModel::NameColumn:
+        return name;
+    case FileListModel::PagesColumn:
+        return pageCount;
+    case FileListModel::RangeColumn:
+        return range;
+    case FileListModel::FolderColumn:
+        return folder;
+    default:
+        return QString();
+    }
+}
+
+QString ListRow::filePath() const
+{
+    return QDir(folder).filePath(name);
+}
+
+FileListModel::FileListModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+int FileListModel::appendRow(const QString &name, const QString &pageCount, const QString &range,
+                             const QString &folder)
+{
+    const int index = count();
+    beginInsertRows(QModelIndex(), index, index);
+    m_rows.append(ListRow{name, pageCount, range, folder, QString()});
+    endInsertRows();
+    return index;
+}
+
+bool FileListModel::valid(int row, int column) const
+{
+    return row >= 0 && row < count() && column >= 0 && column < kColumnCount;
+}
+
+QString FileListModel::cell(int row, int column) const
+{
+    return valid(row, column) ? m_rows[row].cell(column) : QString();
+}
+
+void FileListModel::setCell(int row, int column, const QString &text)
+{
+    if (!valid(row, column))
+        return;
+    ListRow &r = m_rows[row];
+    QString *target = column == NameColumn    ? &r.name
+                    : column == PagesColumn   ? &r.pageCount
+                    : column == RangeColumn   ? &r.range
+                                              : &r.folder;
+    *target = text;
+    const QModelIndex at = index(row, column);
+    emit dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+}
+
+QString FileListModel::tag(int row) const
+{
+    return row >= 0 && row < count() ? m_rows[row].tag : QString();
+}
+
+void FileListModel::setTag(int row, const QString &tag)
+{
+    if (row < 0 || row >= count())
+        return;
+    m_rows[row].tag = tag;
+    emit dataChanged(index(row, 0), index(row, kColumnCount - 1), {TagRole});
+}
+
+void FileListModel::removeAt(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+}
+
+void FileListModel::clear()
+{
+    if (m_rows.isEmpty())
+        return;
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+int FileListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+int FileListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant FileListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !valid(index.row(), index.column()))
+        return QVariant();
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_rows[index.row()].cell(index.column());
+    if (role == TagRole)
+        return m_rows[index.row()].tag;
+    return QVariant();
+}
+
+bool FileListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || !valid(index.row(), index.column()))
+        return false;
+    if (role == TagRole) {
+        setTag(index.row(), value.toString());
+        return true;
+    }
+    if (role != Qt::EditRole)
+        return false;
+    setCell(index.row(), index.column(), value.toString());
+    return true;
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == RangeColumn)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case NameColumn:
+        return QStringLiteral("Filenames");
+    case PagesColumn:
+        return QStringLiteral("No of Pages");
+    case RangeColumn:
+        return QStringLiteral("Page Range");
+    case FolderColumn:
+        return QStringLiteral("Absolute Filepath");
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace sorrelin

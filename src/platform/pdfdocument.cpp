@@ -1,0 +1,141 @@
+#include "pdfdocument.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+namespace sorrelin {
+
+namespace {
+
+std::shared_ptr<QPDF> newQuietQpdf()
+{
+    auto qpdf = std::make_shared<QPDF>();
+    // qpdf prints warnings to stderr by default; we collect them instead.
+    qpdf->setSuppressWarnings(true);
+    auto logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    qpdf->setLogger(logger);
+    return qpdf;
+}
+
+bool processFile(QPDF &qpdf, const QString &path, const QString &password)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray pw = password.toUtf8();
+    qpdf.processFile(name.constData(), password.isEmpty() ? nullptr : pw.constData());
+    return true;
+}
+
+} // namespace
+
+PdfDocument::OpenResult PdfDocument::open(const QString &path, const QString &password)
+{
+    OpenResult result;
+    if (!QFile::exists(path)) {
+        result.message = QStringLiteral("The file does not exist");
+        return result;
+    }
+    auto qpdf = newQuietQpdf();
+    try {
+        processFile(*qpdf, path, password);
+    } catch (const QPDFExc &e) {
+        if (e.getErrorCode() == qpdf_e_password) {
+            result.status = OpenStatus::Locked;
+            result.message = QStringLiteral("The document needs a password");
+        } else {
+            result.message = QString::fromStdString(e.getMessageDetail());
+        }
+        return result;
+    } catch (const std::exception &e) {
+        result.message = QString::fromUtf8(e.what());
+        return result;
+    }
+
+    std::shared_ptr<PdfDocument> doc(new PdfDocument);
+    doc->m_path = path;
+    doc->m_qpdf = std::move(qpdf);
+    try {
+        // A file that opens with the empty user password needs none, whatever its owner password.
+        doc->m_needsPassword = doc->m_qpdf->isEncrypted() && !password.isEmpty() && [&] {
+            auto probe = newQuietQpdf();
+            try {
+                processFile(*probe, path, QString());
+                return false;
+            } catch (const QPDFExc &e) {
+                return e.getErrorCode() == qpdf_e_password;
+            }
+        }();
+    } catch (const std::exception &) {
+        doc->m_needsPassword = true;
+    }
+    result.status = OpenStatus::Ok;
+    result.document = std::move(doc);
+    return result;
+}
+
+bool PdfDocument::isEncrypted() const
+{
+    try {
+        return m_qpdf->isEncrypted();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+int PdfDocument::pageCount() const
+{
+    try {
+        return static_cast<int>(m_qpdf->getAllPages().size());
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+std::optional<QPDFPageObjectHelper> PdfDocument::page(int index) const
+{
+    try {
+        const auto &pages = m_qpdf->getAllPages();
+        if (index < 0 || static_cast<size_t>(index) >= pages.size())
+            return std::nullopt;
+        return QPDFPageObjectHelper(pages[static_cast<size_t>(index)]);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+QMap<QString, QString> PdfDocument::info() const
+{
+    QMap<QString, QString> out;
+    try {
+        QPDFObjectHandle info = m_qpdf->getTrailer().getKey("/Info");
+        if (!info.isDictionary())
+            return out;
+        for (const auto &key : info.getKeys()) {
+            QPDFObjectHandle value = info.getKey(key);
+            if (value.isString())
+                out.insert(QString::fromStdString(key.substr(1)),
+                           QString::fromStdString(value.getUTF8Value()));
+        }
+    } catch (const std::exception &) {
+    }
+    return out;
+}
+
+QStringList PdfDocument::takeWarnings()
+{
+    QStringList out;
+    try {
+        for (const auto &w : m_qpdf->getWarnings())
+            out << QString::fromStdString(w.what());
+    } catch (const std::exception &) {
+    }
+    return out;
+}
+
+} // namespace sorrelin

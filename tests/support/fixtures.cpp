@@ -1,0 +1,164 @@
+#include "fixtures.h"
+
+#include <QFile>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include <tiffio.h>
+
+#include <vector>
+
+namespace sorrelin::fixtures {
+
+namespace {
+
+int quiet(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
+
+quint32 readU32(const QByteArray &data, qint64 at)
+{
+    if (at < 0 || at + 4 > data.size())
+        return 0;
+    const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 readU16(const QByteArray &data, qint64 at)
+{
+    if (at < 0 || at + 2 > data.size())
+        return 0;
+    const auto *p = reinterpret_cast<const uchar *>(data.constData() + at);
+    return quint16(p[0] | p[1] << 8);
+}
+
+} // namespace
+
+bool writeTiff(const QString &path, int pages, const TiffPage &page)
+{
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
+    TIFF *tif = TIFFOpenExt(QFile::encodeName(path).constData(), "w", options);
+    TIFFOpenOptionsFree(options);
+    if (!tif)
+        return false;
+
+    bool ok = true;
+    for (int n = 0; n < pages && ok; ++n) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(page.bitsPerSample));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(page.samplesPerPixel));
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
+                     uint16_t(page.samplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, page.xResolution);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, page.yResolution);
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(page.resolutionUnit));
+        if (pages > 1) {
+            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
+            TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(n), uint16_t(pages));
+        }
+        const tsize_t rowBytes = (tsize_t(page.width) * page.bitsPerSample * page.samplesPerPixel + 7) / 8;
+        if (page.tiled) {
+            TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(16));
+            TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(16));
+            std::vector<unsigned char> tile(size_t(TIFFTileSize(tif)), 0x80);
+            for (int y = 0; y < page.height && ok; y += 16)
+                for (int x = 0; x < page.width && ok; x += 16)
+                    ok = TIFFWriteTile(tif, tile.data(), uint32_t(x), uint32_t(y), 0, 0) >= 0;
+        } else {
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height));
+            std::vector<unsigned char> row(static_cast<size_t>(rowBytes));
+            for (int y = 0; y < page.height && ok; ++y) {
+                for (tsize_t x = 0; x < rowBytes; ++x)
+                    row[size_t(x)] = static_cast<unsigned char>((x * 7 + y * 13 + n * 29) & 0xff);
+                ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1;
+            }
+        }
+        ok = ok && TIFFWriteDirectory(tif) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+bool makeTiffDirectoryLoop(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray data = file.readAll();
+    if (data.size() < 8 || data.left(2) != "II")
+        return false; // little-endian classic TIFF only, which libtiff writes here
+    const quint32 first = readU32(data, 4);
+    quint32 current = first;
+    qint64 nextField = 0;
+    for (int guard = 0; guard < 10000 && current != 0; ++guard) {
+        const quint16 entries = readU16(data, current);
+        nextField = qint64(current) + 2 + 12 * qint64(entries);
+        current = readU32(data, nextField);
+    }
+    if (nextField == 0)
+        return false;
+    if (!file.seek(nextField))
+        return false;
+    const char bytes[4] = {char(first & 0xff), char(first >> 8 & 0xff), char(first >> 16 & 0xff),
+                           char(first >> 24 & 0xff)};
+    return file.write(bytes, 4) == 4;
+}
+
+bool writePdf(const QString &path, const PdfOptions &options)
+{
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        QPDFPageDocumentHelper pages(pdf);
+        QPDFObjectHandle font = pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+        for (int n = 1; n <= options.pages; ++n) {
+            const std::string content =
+                "BT /F1 24 Tf 72 " + std::to_string(int(options.height) - 100) + " Td (Page " + std::to_string(n) + ") Tj ET";
+            QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content);
+            QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                "<< /Type /Page /MediaBox [0 0 " + QUtil::double_to_string(options.width) + " " +
+                QUtil::double_to_string(options.height) + "] >>"));
+            QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+            fonts.replaceKey("/F1", font);
+            QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/Font", fonts);
+            page.replaceKey("/Resources", resources);
+            page.replaceKey("/Contents", stream);
+            pages.addPage(page, false);
+        }
+        if (!options.title.isEmpty()) {
+            QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(options.title.toStdString()));
+            pdf.getTrailer().replaceKey("/Info", info);
+        }
+        QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+        if (!options.userPassword.isEmpty() || !options.ownerPassword.isEmpty()) {
+            const std::string owner = (options.ownerPassword.isEmpty() ? options.userPassword : options.ownerPassword).toStdString();
+            writer.setR6EncryptionParameters(options.userPassword.toStdString().c_str(), owner.c_str(),
+                                             true, true, true, true, true, true, qpdf_r3p_full, true);
+        }
+        writer.write();
+        return true;
+    } catch (const std::exception &e) {
+        qWarning("writePdf: %s", e.what());
+        return false;
+    }
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace sorrelin::fixtures

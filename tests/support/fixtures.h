@@ -1,0 +1,43 @@
+#pragma once
+
+// Small input files made by the tests themselves.
+
+#include <QByteArray>
+#include <QString>
+
+namespace sorrelin::fixtures {
+
+struct TiffPage
+{
+    int width = 16;
+    int height = 8;
+    int bitsPerSample = 8; // 1 or 8
+    int samplesPerPixel = 1;
+    bool tiled = false;
+    float xResolution = 300;
+    float yResolution = 300;
+    int resolutionUnit = 2; // 1 none, 2 inch, 3 centimetre
+};
+
+// Writes a TIFF with `pages` copies of `page`; false on failure.
+bool writeTiff(const QString &path, int pages, const TiffPage &page = TiffPage());
+
+// Points the last directory of a TIFF back at its first, making the chain a loop.
+bool makeTiffDirectoryLoop(const QString &path);
+
+struct PdfOptions
+{
+    int pages = 1;
+    double width = 612;
+    double height = 792;
+    QString userPassword;  // non-empty: an open password is needed
+    QString ownerPassword;
+    QString title;
+};
+
+// Writes a PDF whose pages each show "Page N"; false on failure.
+bool writePdf(const QString &path, const PdfOptions &options = PdfOptions());
+
+bool writeBytes(const QString &path, const QByteArray &bytes);
+
+} // namespace sorrelin::fixtures
