@@ -32,6 +32,8 @@ Examination examine(const QString &name, const QString &folder, Adder adder)
     if (kind == InputKind::Refused)
         return result;
 
+    // The folder cell always ends in "/", like the Save In text.
+    const QString folderCell = folder.endsWith(u'/') ? folder : folder + u'/';
     const QString path = QDir(folder).filePath(name);
     qint64 pages = 1;
     QString tag = kTagNotTiled.toString();
@@ -61,7 +63,7 @@ Examination examine(const QString &name, const QString &folder, Adder adder)
     }
 
     result.outcome = Examination::Added;
-    result.row = ListRow{name, QString::number(pages), initialrange(pages), folder, tag};
+    result.row = ListRow{name, QString::number(pages), initialrange(pages), folderCell, tag};
     return result;
 }
 

@@ -23,8 +23,8 @@ struct Examination
     QString statusLine;  // the line for the top of the status text (Locked)
 };
 
-// Examines the candidate `name` in the folder `folder` (a POSIX path): its kind, page count,
-// initial page range and row tag. TIFF and PDF files are opened; JPEG and PNG files are not.
+// Examines the candidate `name` in the folder `folder` (a POSIX path; the row's folder cell
+// gets it with a trailing "/"): its kind, page count, initial page range and row tag. TIFF and PDF files are opened; JPEG and PNG files are not.
 Examination examine(const QString &name, const QString &folder, Adder adder);
 
 // Examines the candidate and applies the outcome: appends the tagged row to `list`, or puts

@@ -15,7 +15,7 @@ struct ListRow
     QString name;      // cell 0: the file's name
     QString pageCount; // cell 1: decimal page count
     QString range;     // cell 2: page range text
-    QString folder;    // cell 3: POSIX path of the folder holding the file (not shown)
+    QString folder;    // cell 3: POSIX path of the folder holding the file, ending in "/" (not shown)
     QString tag;       // "tiled~yes" or "tiled~no"
 
     QString cell(int column) const;

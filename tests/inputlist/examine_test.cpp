@@ -67,7 +67,7 @@ TEST_F(ExamineTest, RowsCarryCountRangeFolderAndTag)
         EXPECT_EQ(row.name, QString::fromUtf8(expected[i].name));
         EXPECT_EQ(row.pageCount, QString::fromUtf8(expected[i].pages)) << expected[i].name;
         EXPECT_EQ(row.range, QString::fromUtf8(expected[i].range)) << expected[i].name;
-        EXPECT_EQ(row.folder, dir.path());
+        EXPECT_EQ(row.folder, dir.path() + '/');
         EXPECT_EQ(row.tag, QString::fromUtf8(expected[i].tag)) << expected[i].name;
     }
     EXPECT_TRUE(status.isEmpty());
