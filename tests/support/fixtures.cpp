@@ -141,11 +141,14 @@ bool writePdf(const QString &path, const PdfOptions &options)
             info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(options.title.toStdString()));
             pdf.getTrailer().replaceKey("/Info", info);
         }
-        QPDFWriter writer(pdf, QFile::encodeName(path).constData());
-        if (!options.userPassword.isEmpty() || !options.ownerPassword.isEmpty()) {
-            const std::string owner = (options.ownerPassword.isEmpty() ? options.userPassword : options.ownerPassword).toStdString();
-            writer.setR6EncryptionParameters(options.userPassword.toStdString().c_str(), owner.c_str(),
-                                             true, true, true, true, true, true, qpdf_r3p_full, true);
+        // QPDFWriter keeps the file name and password pointers: keep their buffers alive.
+        const QByteArray fileName = QFile::encodeName(path);
+        const std::string user = options.userPassword.toStdString();
+        const std::string owner = (options.ownerPassword.isEmpty() ? options.userPassword : options.ownerPassword).toStdString();
+        QPDFWriter writer(pdf, fileName.constData());
+        if (!user.empty() || !owner.empty()) {
+            writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, true, true, true, true, true,
+                                             qpdf_r3p_full, true);
         }
         writer.write();
         return true;
