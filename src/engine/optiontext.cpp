@@ -1,0 +1,69 @@
+#include "optiontext.h"
+
+namespace sorrelin {
+
+bool sametext(const QString &a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+double leadingnumber(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    double sign = 1;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        sign = text[i] == u'-' ? -1 : 1;
+        ++i;
+    }
+    double value = 0;
+    bool any = false;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        any = true;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        double scale = 0.1;
+        for (++i; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i, scale /= 10) {
+            value += (text[i].unicode() - u'0') * scale;
+            any = true;
+        }
+    }
+    return any ? sign * value : 0;
+}
+
+std::optional<qint64> positivewholenumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QSize> namedpagesize(const QString &name)
+{
+    static const struct
+    {
+        QStringView name;
+        int width, height;
+    } sizes[] = {
+        {u"Letter", 612, 792}, {u"Legal", 612, 1008}, {u"B5", 499, 709}, {u"B4", 709, 1001},
+        {u"A5", 419, 595},     {u"A4", 595, 842},     {u"A3", 842, 1191},
+    };
+    for (const auto &size : sizes)
+        if (sametext(name, size.name))
+            return QSize(size.width, size.height);
+    return std::nullopt;
+}
+
+QString outputfolder(const QString &msavein, const QString &rowFolder)
+{
+    const QString trimmed = msavein.trimmed();
+    if (trimmed.isEmpty() || sametext(trimmed, u"[Source Folder]"))
+        return rowFolder;
+    return msavein;
+}
+
+} // namespace sorrelin

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+namespace sorrelin {
+
+// Text equality of the conversion roads: letter case ignored, nothing trimmed.
+bool sametext(const QString &a, QStringView b);
+
+// The numeric value of an option text: its leading decimal number (blanks before it and a
+// sign allowed, a fraction kept), 0 when it has none.
+double leadingnumber(const QString &text);
+
+// A text that must hold a positive whole number (dots per inch): its value, or nothing.
+std::optional<qint64> positivewholenumber(const QString &text);
+
+// The named page sizes in points, portrait; nothing for "As Is" and any other name.
+std::optional<QSize> namedpagesize(const QString &name);
+
+// The folder a split row writes into: the row's own folder when the Save In text, trimmed,
+// is "[Source Folder]" (any case) or empty; otherwise the Save In text as it stands.
+QString outputfolder(const QString &msavein, const QString &rowFolder);
+
+} // namespace sorrelin
