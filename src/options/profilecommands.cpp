@@ -1,0 +1,74 @@
+#include "options/profilecommands.h"
+
+#include "options/settingsprofile.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace sorrelin {
+
+namespace {
+
+const QString kProfileType = QStringLiteral("wbx");
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+class BusyScope
+{
+public:
+    explicit BusyScope(BusyWheel &wheel) : m_wheel(wheel) { m_wheel.setBusyVisible(true); }
+    ~BusyScope() { m_wheel.setBusyVisible(false); }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    BusyWheel &m_wheel;
+};
+
+} // namespace
+
+ProfileOutcome savetoxml(const OptionSet &options, ProfileDialogs &dialogs)
+{
+    const SaveDialogRequest request{
+        QStringLiteral("Save Settings Profile File (WBX)"),
+        QStringLiteral("You can use this to save the settings for later usage or to share with someone else"),
+        kProfileType,
+        documentsFolder(),
+        QStringLiteral("settingsprofile.wbx"),
+    };
+    const std::optional<QString> path = dialogs.chooseSaveFile(request);
+    if (!path)
+        return ProfileOutcome::Cancelled;
+
+    const QString name = QFileInfo(*path).fileName();
+    QString error;
+    if (!writeProfileFile(*path, options, &error)) {
+        dialogs.showMessage(QStringLiteral("Settings File %1 could not be saved: %2.").arg(name, error));
+        return ProfileOutcome::Failed;
+    }
+    dialogs.showMessage(QStringLiteral("Settings File ") + name + QStringLiteral(" Saved"));
+    return ProfileOutcome::Done;
+}
+
+ProfileOutcome loadfromxml(OptionSet &options, ProfileDialogs &dialogs, BusyWheel &busy)
+{
+    const QString title = QStringLiteral("Select Settings Profile File (WBX)");
+    const std::optional<QString> path = dialogs.chooseOpenFile({title, title, kProfileType, documentsFolder()});
+    const BusyScope busyScope(busy);
+    if (!path)
+        return ProfileOutcome::Cancelled;
+
+    QString error;
+    if (!readProfileFile(*path, options, &error)) {
+        dialogs.showMessage(QStringLiteral("Settings File %1 could not be loaded: %2. No settings were changed.")
+                                .arg(QFileInfo(*path).fileName(), error));
+        return ProfileOutcome::Failed;
+    }
+    dialogs.showMessage(QStringLiteral("Settings Loaded"));
+    return ProfileOutcome::Done;
+}
+
+} // namespace sorrelin

@@ -1,0 +1,191 @@
+#include "options/settingsprofile.h"
+
+#include "options/popuplists.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <utility>
+#include <vector>
+
+namespace sorrelin {
+
+namespace {
+
+// How a text option is written into a profile.
+enum class TextForm { Trimmed, Base64, Omitted };
+
+// The options of a profile, in the order of its elements.
+constexpr const char *kProfileOrder[] = {
+    "picturequality",      "pdfversionnumber", "resizeby",    "pagesize",
+    "fileformat",          "onestepcheck",     "resizeto",    "mergealltosinglepdf",
+    "pdfauthor",           "pdfsubject",       "pdftitle",    "singlepdfname",
+    "pdfcompressionlevel", "hidepassword",     "pdfpassword", "hidepassword1",
+    "dotsperinch",         "pdffullpassword",  "allowcopy",   "allowprint",
+};
+
+TextForm textForm(QLatin1String key)
+{
+    if (key == QLatin1String("pdfpassword") || key == QLatin1String("pdffullpassword"))
+        return TextForm::Omitted;
+    if (key == QLatin1String("dotsperinch"))
+        return TextForm::Base64;
+    return TextForm::Trimmed;
+}
+
+QString writtenValue(const OptionSet &options, const OptionField &field)
+{
+    switch (field.kind) {
+    case OptionKind::Popup:
+        return QString::number(options.*field.popup);
+    case OptionKind::CheckBox:
+        return options.*field.checkBox ? QStringLiteral("true") : QStringLiteral("false");
+    case OptionKind::Text:
+        break;
+    }
+    const QString text = (options.*field.text).trimmed();
+    switch (textForm(field.key)) {
+    case TextForm::Trimmed:
+        return text;
+    case TextForm::Base64:
+        return QString::fromLatin1(text.toUtf8().toBase64());
+    case TextForm::Omitted:
+        break;
+    }
+    return QString();
+}
+
+QString withoutFullStop(QString text)
+{
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
+// The text a Base64 value stands for; false when it is not Base64 of UTF-8 text.
+bool decodeBase64Text(const QString &value, QString &text)
+{
+    const auto decoded =
+        QByteArray::fromBase64Encoding(value.trimmed().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString result = utf8(*decoded);
+    if (utf8.hasError())
+        return false;
+    text = std::move(result);
+    return true;
+}
+
+void applyValue(OptionSet &options, const OptionField &field, const QString &value)
+{
+    switch (field.kind) {
+    case OptionKind::Popup:
+        options.*field.popup = popupRowFromText(value, int(popupRows(field.key).size()));
+        return;
+    case OptionKind::CheckBox:
+        options.*field.checkBox = value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        return;
+    case OptionKind::Text:
+        break;
+    }
+    if (field.key == QLatin1String("savein"))
+        return;
+    if (textForm(field.key) == TextForm::Trimmed) {
+        options.*field.text = value;
+        return;
+    }
+    QString decoded;
+    if (!value.trimmed().isEmpty() && decodeBase64Text(value, decoded))
+        options.*field.text = decoded;
+}
+
+} // namespace
+
+QByteArray profileDocument(const OptionSet &options)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("SORRELIN"));
+    for (const char *name : kProfileOrder) {
+        const OptionField *field = findOptionField(QLatin1String(name));
+        xml.writeEmptyElement(QStringLiteral("HF"));
+        xml.writeAttribute(field->key, writtenValue(options, *field));
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+bool writeProfileFile(const QString &path, const OptionSet &options, QString *error)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        const QByteArray bytes = profileDocument(options);
+        if (file.write(bytes) == bytes.size() && file.commit())
+            return true;
+    }
+    if (error)
+        *error = withoutFullStop(file.errorString());
+    return false;
+}
+
+bool readProfile(QIODevice &device, OptionSet &options, QString *error)
+{
+    // The whole document is read before any option changes.
+    std::vector<std::pair<QString, QString>> attributes;
+    QXmlStreamReader xml(&device);
+    // Plain XML 1.0: names are taken as written, prefixes included.
+    xml.setNamespaceProcessing(false);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth == 2) {
+                for (const QXmlStreamAttribute &attribute : xml.attributes())
+                    attributes.emplace_back(attribute.qualifiedName().toString(), attribute.value().toString());
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError()) {
+        if (error)
+            *error = QStringLiteral("it is not a well-formed settings profile (line %1, column %2: %3)")
+                         .arg(xml.lineNumber())
+                         .arg(xml.columnNumber())
+                         .arg(withoutFullStop(xml.errorString()));
+        return false;
+    }
+
+    OptionSet read = options;
+    for (const auto &[name, value] : attributes) {
+        if (const OptionField *field = findOptionField(name, Qt::CaseInsensitive))
+            applyValue(read, *field, value);
+    }
+    applyRestoreFallbacks(read);
+    options = std::move(read);
+    return true;
+}
+
+bool readProfileFile(const QString &path, OptionSet &options, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("the file cannot be read (%1)").arg(withoutFullStop(file.errorString()));
+        return false;
+    }
+    return readProfile(file, options, error);
+}
+
+} // namespace sorrelin

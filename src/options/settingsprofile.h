@@ -1,0 +1,31 @@
+#pragma once
+
+#include "options/optionset.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+namespace sorrelin {
+
+// Settings profile files (".wbx"): an XML document with the root SORRELIN and one HF element
+// per option, 20 in all (everything but `savein`), each carrying one attribute named by the
+// option key. Popups are written as their row index, check boxes as "true"/"false", texts
+// trimmed, the dots-per-inch text as Base64 of its trimmed UTF-8. A profile is made to be
+// passed on, so the two password attributes are always written empty.
+QByteArray profileDocument(const OptionSet &options);
+
+// Writes the profile into `path`, replacing any file there atomically. On failure the old
+// file (if any) is untouched and `error` says why.
+bool writeProfileFile(const QString &path, const OptionSet &options, QString *error = nullptr);
+
+// Reads a profile into `options`: the root's children are visited whatever their names, their
+// attributes in document order, names matched without regard to case, the last occurrence of
+// an option winning; unknown names (and `savein`) are ignored. Empty password or dots-per-inch
+// values, and values that are not Base64 of UTF-8 text, leave their option as it is. Ends
+// with the restore fallbacks. A device that cannot be read or is not well-formed XML changes
+// nothing and returns false with `error` set.
+bool readProfile(QIODevice &device, OptionSet &options, QString *error = nullptr);
+bool readProfileFile(const QString &path, OptionSet &options, QString *error = nullptr);
+
+} // namespace sorrelin

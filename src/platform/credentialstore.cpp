@@ -1,0 +1,136 @@
+#include "platform/credentialstore.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <qt6keychain/keychain.h>
+
+namespace sorrelin {
+
+namespace {
+
+CredentialStore::Result failed(const QString &why)
+{
+    return {CredentialStore::Status::Failed, QString(), why};
+}
+
+} // namespace
+
+KeychainCredentialStore::KeychainCredentialStore(const QString &service, std::chrono::milliseconds timeLimit)
+    : m_service(service), m_timeLimit(timeLimit)
+{
+}
+
+KeychainCredentialStore::~KeychainCredentialStore() = default;
+
+CredentialStore::Result KeychainCredentialStore::read(const QString &key)
+{
+    return run(Operation::Read, key, QString());
+}
+
+CredentialStore::Result KeychainCredentialStore::write(const QString &key, const QString &text)
+{
+    return run(Operation::Write, key, text);
+}
+
+CredentialStore::Result KeychainCredentialStore::remove(const QString &key)
+{
+    return run(Operation::Remove, key, QString());
+}
+
+CredentialStore::Result KeychainCredentialStore::run(Operation operation, const QString &key, const QString &text)
+{
+    if (m_pending)
+        return failed(QStringLiteral("the keychain has not answered an earlier request"));
+
+    QKeychain::Job *job = nullptr;
+    switch (operation) {
+    case Operation::Read:
+        job = new QKeychain::ReadPasswordJob(m_service);
+        break;
+    case Operation::Write: {
+        auto *writeJob = new QKeychain::WritePasswordJob(m_service);
+        writeJob->setTextData(text);
+        job = writeJob;
+        break;
+    }
+    case Operation::Remove:
+        job = new QKeychain::DeletePasswordJob(m_service);
+        break;
+    }
+    // Never a plain-text file in place of the keychain.
+    job->setInsecureFallback(false);
+    job->setAutoDelete(false);
+    job->setKey(key);
+
+    Result result;
+    bool finished = false;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The loop is the receiver: the connection ends with this call, whenever the job finishes.
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *done) {
+        finished = true;
+        switch (done->error()) {
+        case QKeychain::NoError:
+            result.status = Status::Ok;
+            if (operation == Operation::Read)
+                result.text = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
+            break;
+        case QKeychain::EntryNotFound:
+            // Removing an item that is not there leaves the store as asked.
+            result.status = operation == Operation::Read ? Status::NotFound : Status::Ok;
+            break;
+        default:
+            result = failed(done->errorString());
+            break;
+        }
+        loop.quit();
+    });
+    timer.start(m_timeLimit);
+    job->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    if (!finished) {
+        // The backend may still call back into the job, so it must live until it finishes.
+        job->setAutoDelete(true);
+        m_pending = job;
+        return failed(QStringLiteral("the keychain did not answer within %1 ms").arg(m_timeLimit.count()));
+    }
+    // finished() has been delivered in full by now, and QtKeychain no longer refers to the job.
+    delete job;
+    return result;
+}
+
+CredentialStore::Result MemoryCredentialStore::read(const QString &key)
+{
+    calls << QStringLiteral("read ") + key;
+    if (failReads)
+        return failed(QStringLiteral("injected read failure"));
+    const auto it = items.constFind(key);
+    if (it == items.cend())
+        return {Status::NotFound, QString(), QString()};
+    return {Status::Ok, it.value(), QString()};
+}
+
+CredentialStore::Result MemoryCredentialStore::write(const QString &key, const QString &text)
+{
+    calls << QStringLiteral("write ") + key;
+    if (failWrites)
+        return failed(QStringLiteral("injected write failure"));
+    items.insert(key, text);
+    return {Status::Ok, QString(), QString()};
+}
+
+CredentialStore::Result MemoryCredentialStore::remove(const QString &key)
+{
+    calls << QStringLiteral("remove ") + key;
+    if (failRemoves)
+        return failed(QStringLiteral("injected remove failure"));
+    items.remove(key);
+    return {Status::Ok, QString(), QString()};
+}
+
+} // namespace sorrelin

@@ -1,0 +1,153 @@
+#include "optionfixtures.h"
+#include "scripteddialogs.h"
+
+#include "options/profilecommands.h"
+#include "options/settingsprofile.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace sorrelin;
+using sorrelin::fixtures::distinctOptions;
+using sorrelin::fixtures::ScriptedBusyWheel;
+using sorrelin::fixtures::ScriptedDialogs;
+
+namespace {
+
+QString documents()
+{
+    return QDir::home().filePath("Documents");
+}
+
+} // namespace
+
+TEST(ProfileCommands, SaveAsksInTheDocumentsFolderAndSaysSavedOnceWritten)
+{
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    dialogs.saveAnswer = dir.filePath("mine.wbx");
+    EXPECT_EQ(savetoxml(distinctOptions(), dialogs), ProfileOutcome::Done);
+
+    ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+    const SaveDialogRequest &asked = dialogs.saveRequests.front();
+    EXPECT_EQ(asked.title, "Save Settings Profile File (WBX)");
+    EXPECT_EQ(asked.message, "You can use this to save the settings for later usage or to share with someone else");
+    EXPECT_EQ(asked.fileType, "wbx");
+    EXPECT_EQ(asked.startFolder, documents());
+    EXPECT_EQ(asked.proposedName, "settingsprofile.wbx");
+    EXPECT_EQ(dialogs.messages, QStringList{"Settings File mine.wbx Saved"});
+
+    OptionSet back;
+    ASSERT_TRUE(readProfileFile(dir.filePath("mine.wbx"), back));
+    EXPECT_EQ(back.pdftitle, "Title");
+}
+
+TEST(ProfileCommands, CancelledSaveWritesAndShowsNothing)
+{
+    ScriptedDialogs dialogs;
+    EXPECT_EQ(savetoxml(distinctOptions(), dialogs), ProfileOutcome::Cancelled);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST(ProfileCommands, FailedSaveNeverSaysSaved)
+{
+    QTemporaryDir dir;
+    for (const QString &path : {dir.filePath("gone/mine.wbx"), dir.path()}) {
+        ScriptedDialogs dialogs;
+        dialogs.saveAnswer = path;
+        EXPECT_EQ(savetoxml(OptionSet(), dialogs), ProfileOutcome::Failed);
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        const QString name = path.section('/', -1);
+        EXPECT_TRUE(dialogs.messages.front().startsWith("Settings File " + name + " could not be saved: "))
+            << dialogs.messages.front().toStdString();
+        EXPECT_FALSE(dialogs.messages.front().contains("Saved"));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("gone")));
+}
+
+TEST(ProfileCommands, LoadReadsThePickedFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("shared.wbx");
+    ASSERT_TRUE(fixtures::writeBytes(path, "<SORRELIN><HF pdftitle=\"From file\"/><HF resizeto=\"-1\"/></SORRELIN>"));
+    ScriptedDialogs dialogs;
+    ScriptedBusyWheel busy;
+    dialogs.openAnswer = path;
+    dialogs.onMessage = [&](const QString &) { EXPECT_TRUE(busy.visible); };
+
+    OptionSet o;
+    o.resizeto = 30;
+    EXPECT_EQ(loadfromxml(o, dialogs, busy), ProfileOutcome::Done);
+    EXPECT_EQ(o.pdftitle, "From file");
+    EXPECT_EQ(o.resizeto, 0);
+
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    const OpenDialogRequest &asked = dialogs.openRequests.front();
+    EXPECT_EQ(asked.title, "Select Settings Profile File (WBX)");
+    EXPECT_EQ(asked.prompt, "Select Settings Profile File (WBX)");
+    EXPECT_EQ(asked.fileType, "wbx");
+    EXPECT_EQ(asked.startFolder, documents());
+    EXPECT_EQ(dialogs.messages, QStringList{"Settings Loaded"});
+    EXPECT_EQ(busy.changes, QList<bool>({true, false}));
+}
+
+TEST(ProfileCommands, CancelledLoadChangesNothingAndLeavesTheWheelHidden)
+{
+    ScriptedDialogs dialogs;
+    ScriptedBusyWheel busy;
+    OptionSet o = distinctOptions();
+    EXPECT_EQ(loadfromxml(o, dialogs, busy), ProfileOutcome::Cancelled);
+    EXPECT_EQ(o, distinctOptions());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_FALSE(busy.visible);
+}
+
+TEST(ProfileCommands, BrokenOrUnreadableProfileChangesNothingAndSaysSo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeBytes(dir.filePath("broken.wbx"), "<SORRELIN><HF pdftitle=\"x\"/>"));
+    ASSERT_TRUE(fixtures::writeBytes(dir.filePath("empty.wbx"), ""));
+    const struct
+    {
+        QString path;
+        QString says;
+    } cases[] = {
+        {dir.filePath("broken.wbx"),
+         "Settings File broken.wbx could not be loaded: it is not a well-formed settings "
+         "profile (line 1, column 28: Premature end of document). No settings were changed."},
+        {dir.filePath("empty.wbx"), "Settings File empty.wbx could not be loaded: it is not a well-formed settings "
+                                    "profile"},
+        {dir.filePath("missing.wbx"), "Settings File missing.wbx could not be loaded: the file cannot be read ("},
+    };
+    for (const auto &c : cases) {
+        ScriptedDialogs dialogs;
+        ScriptedBusyWheel busy;
+        dialogs.openAnswer = c.path;
+        OptionSet o = distinctOptions();
+        EXPECT_EQ(loadfromxml(o, dialogs, busy), ProfileOutcome::Failed);
+        EXPECT_EQ(o, distinctOptions());
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_TRUE(dialogs.messages.front().startsWith(c.says)) << dialogs.messages.front().toStdString();
+        EXPECT_TRUE(dialogs.messages.front().endsWith(". No settings were changed."));
+        EXPECT_FALSE(busy.visible);
+    }
+}
+
+TEST(ProfileCommands, WheelIsHiddenEvenWhenTheMessageThrows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fixtures::writeBytes(dir.filePath("ok.wbx"), "<SORRELIN/>"));
+    ScriptedDialogs dialogs;
+    ScriptedBusyWheel busy;
+    dialogs.openAnswer = dir.filePath("ok.wbx");
+    dialogs.onMessage = [](const QString &) { throw std::runtime_error("message box failed"); };
+    OptionSet o;
+    EXPECT_THROW(loadfromxml(o, dialogs, busy), std::runtime_error);
+    EXPECT_FALSE(busy.visible);
+}

@@ -1,0 +1,250 @@
+#include "optionfixtures.h"
+
+#include "options/settingsprofile.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace sorrelin;
+using sorrelin::fixtures::distinctOptions;
+
+namespace {
+
+bool read(const QByteArray &xml, OptionSet &options, QString *error = nullptr)
+{
+    QBuffer buffer;
+    buffer.setData(xml);
+    buffer.open(QIODevice::ReadOnly);
+    return readProfile(buffer, options, error);
+}
+
+OptionSet readInto(const QByteArray &xml, OptionSet start = OptionSet())
+{
+    EXPECT_TRUE(read(xml, start)) << xml.constData();
+    return start;
+}
+
+QByteArray profileWith(const QByteArray &elements)
+{
+    return "<?xml version=\"1.0\"?>\n<SORRELIN>" + elements + "</SORRELIN>";
+}
+
+std::pair<int, QString> runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000))
+        return {-1, QString()};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
+}
+
+} // namespace
+
+TEST(SettingsProfile, WrittenFileIsPlainXmlWithTwentyElementsInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("profile.wbx");
+    ASSERT_TRUE(writeProfileFile(path, distinctOptions()));
+
+    // Any XML tool opens it.
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    ASSERT_FALSE(xmllint.isEmpty()) << "xmllint (libxml2-utils) is needed";
+    EXPECT_EQ(runTool(xmllint, {"--noout", path}).first, 0);
+    EXPECT_EQ(runTool(xmllint, {"--xpath", "count(/SORRELIN/HF)", path}), std::make_pair(0, QString("20")));
+    EXPECT_EQ(runTool(xmllint, {"--xpath", "count(/SORRELIN/*)", path}).second, "20");
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    ASSERT_TRUE(xml.readNextStartElement());
+    EXPECT_EQ(xml.name(), u"SORRELIN");
+    EXPECT_TRUE(xml.attributes().isEmpty());
+    std::vector<std::pair<QString, QString>> written;
+    while (xml.readNextStartElement()) {
+        EXPECT_EQ(xml.name(), u"HF");
+        ASSERT_EQ(xml.attributes().size(), 1);
+        written.emplace_back(xml.attributes().at(0).name().toString(), xml.attributes().at(0).value().toString());
+        xml.skipCurrentElement();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+
+    const std::vector<std::pair<QString, QString>> expected{
+        {"picturequality", "5"},
+        {"pdfversionnumber", "17"},
+        {"resizeby", "1"},
+        {"pagesize", "6"},
+        {"fileformat", "2"},
+        {"onestepcheck", "true"},
+        {"resizeto", "25"},
+        {"mergealltosinglepdf", "true"},
+        {"pdfauthor", "Ann"},
+        {"pdfsubject", "Subject"},
+        {"pdftitle", "Title"},
+        {"singlepdfname", "All.pdf"},
+        {"pdfcompressionlevel", "8"},
+        {"hidepassword", "true"},
+        {"pdfpassword", ""}, // passwords are not passed on
+        {"hidepassword1", "true"},
+        {"dotsperinch", "MzAw"}, // Base64 of "300"
+        {"pdffullpassword", ""},
+        {"allowcopy", "true"},
+        {"allowprint", "true"},
+    };
+    EXPECT_EQ(written, expected);
+
+    OptionSet none;
+    none.pagesize = -1;
+    EXPECT_TRUE(profileDocument(none).contains("pagesize=\"-1\""));
+    EXPECT_TRUE(profileDocument(none).contains("onestepcheck=\"false\""));
+}
+
+TEST(SettingsProfile, RoundTripKeepsEverythingButOuterBlanksPasswordsAndSaveIn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("profile.wbx");
+    const OptionSet written = distinctOptions();
+    ASSERT_TRUE(writeProfileFile(path, written));
+
+    OptionSet reader; // what the controls hold when the profile is read
+    reader.savein = "/kept/";
+    reader.pdfpassword = "reader view";
+    reader.pdffullpassword = "reader master";
+    ASSERT_TRUE(readProfileFile(path, reader));
+
+    OptionSet expected = written;
+    expected.pdfauthor = "Ann";
+    expected.pdfsubject = "Subject";
+    expected.pdftitle = "Title";
+    expected.singlepdfname = "All.pdf";
+    expected.dotsperinch = "300";
+    expected.savein = "/kept/";
+    expected.pdfpassword = "reader view";
+    expected.pdffullpassword = "reader master";
+    EXPECT_EQ(reader, expected);
+}
+
+TEST(SettingsProfile, ProfilesThatCarryPasswordsStillSetThem)
+{
+    // "view pw" and "m\u00e4ster" (UTF-8) in Base64.
+    const OptionSet o = readInto(profileWith("<HF pdfpassword=\"dmlldyBwdw==\"/><HF pdffullpassword=\"bcOkc3Rlcg==\"/>"
+                                             "<HF dotsperinch=\" NzI= \"/>"));
+    EXPECT_EQ(o.pdfpassword, "view pw");
+    EXPECT_EQ(o.pdffullpassword, QString::fromUtf8("m\u00e4ster"));
+    EXPECT_EQ(o.dotsperinch, "72");
+
+    // Empty values, blanks, text that is not Base64 and bytes that are not UTF-8 leave the field.
+    OptionSet start;
+    start.pdfpassword = "kept";
+    start.pdffullpassword = "kept too";
+    const OptionSet kept =
+        readInto(profileWith("<HF pdfpassword=\"\"/><HF dotsperinch=\"  \"/><HF pdffullpassword=\"not base64!\"/>"
+                             "<HF pdffullpassword=\"/w==\"/>"),
+                 start);
+    EXPECT_EQ(kept.pdfpassword, "kept");
+    EXPECT_EQ(kept.dotsperinch, "150");
+    EXPECT_EQ(kept.pdffullpassword, "kept too");
+}
+
+TEST(SettingsProfile, ReaderRules)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+        void (*change)(OptionSet &); // what reading changes, from the initial values
+    } cases[] = {
+        {"names match without regard to case", profileWith("<HF PDFTITLE=\"T\"/><HF AllowCopy=\"true\"/>"),
+         [](OptionSet &o) {
+             o.pdftitle = "T";
+             o.allowcopy = true;
+         }},
+        {"the last occurrence wins", profileWith("<HF pdftitle=\"one\"/><HF pdftitle=\"two\" PDFtitle=\"three\"/>"),
+         [](OptionSet &o) { o.pdftitle = "three"; }},
+        {"two option attributes on one element", profileWith("<HF pdfauthor=\"A\" pdfsubject=\"S\"/>"),
+         [](OptionSet &o) {
+             o.pdfauthor = "A";
+             o.pdfsubject = "S";
+         }},
+        {"any root and child names, other nodes passed over",
+         "<other a=\"1\"><!-- c --><X pdftitle=\" spaced \">text</X><empty/>between<HF unknown=\"1\"/></other>",
+         [](OptionSet &o) { o.pdftitle = " spaced "; }},
+        {"only the root's children count", profileWith("<HF><HF pdftitle=\"deep\"/></HF>"), [](OptionSet &) {}},
+        {"savein is not read", profileWith("<HF savein=\"/elsewhere/\"/>"), [](OptionSet &) {}},
+        {"check boxes tick only on true",
+         profileWith("<HF allowcopy=\"TRUE\"/><HF allowprint=\"True\"/><HF hidepassword=\"yes\"/>"
+                     "<HF hidepassword1=\"1\"/><HF onestepcheck=\" true\"/>"),
+         [](OptionSet &o) {
+             o.allowcopy = true;
+             o.allowprint = true;
+         }},
+        {"popup values",
+         profileWith("<HF pagesize=\"2.9\"/><HF fileformat=\"x\"/><HF resizeby=\"-1\"/>"
+                     "<HF resizeto=\"-1\"/><HF picturequality=\"-1\"/><HF pdfversionnumber=\"99\"/>"),
+         [](OptionSet &o) {
+             o.pagesize = 2;
+             o.fileformat = 0;
+             o.resizeby = -1;
+             o.resizeto = 0;
+             o.picturequality = 4;
+             o.pdfversionnumber = -1;
+         }},
+        {"empty combined name falls back", profileWith("<HF singlepdfname=\"\"/>"),
+         [](OptionSet &o) { o.singlepdfname = "Combine.PDF"; }},
+        {"blank combined name stays", profileWith("<HF singlepdfname=\"  \"/>"),
+         [](OptionSet &o) { o.singlepdfname = "  "; }},
+    };
+    for (const auto &c : cases) {
+        OptionSet start;
+        start.fileformat = 1;
+        start.savein = "/here/";
+        OptionSet expected = start;
+        c.change(expected);
+        EXPECT_EQ(readInto(c.xml, start), expected) << c.name;
+    }
+}
+
+TEST(SettingsProfile, BrokenDocumentChangesNothing)
+{
+    const QByteArray cases[] = {
+        "",
+        "not xml at all",
+        "<SORRELIN><HF pdftitle=\"x\"/>",                           // cut short after a valid option
+        "<SORRELIN><HF pdftitle=\"x\"/></SORRELIN><extra/>",        // a second root
+        "<SORRELIN><HF pdftitle=\"x\" pdftitle=\"y\"/></SORRELIN>", // an attribute given twice
+    };
+    for (const QByteArray &xml : cases) {
+        OptionSet o = distinctOptions();
+        QString error;
+        EXPECT_FALSE(read(xml, o, &error)) << xml.constData();
+        EXPECT_EQ(o, distinctOptions()) << xml.constData();
+        EXPECT_TRUE(error.startsWith("it is not a well-formed settings profile (line ")) << error.toStdString();
+    }
+
+    QTemporaryDir dir;
+    OptionSet o = distinctOptions();
+    QString error;
+    EXPECT_FALSE(readProfileFile(dir.filePath("missing.wbx"), o, &error));
+    EXPECT_TRUE(error.startsWith("the file cannot be read")) << error.toStdString();
+    EXPECT_FALSE(readProfileFile(dir.path(), o, &error)); // a folder
+    EXPECT_EQ(o, distinctOptions());
+}
+
+TEST(SettingsProfile, FailedWriteSaysWhy)
+{
+    QTemporaryDir dir;
+    QString error;
+    EXPECT_FALSE(writeProfileFile(dir.filePath("no such folder/profile.wbx"), OptionSet(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(writeProfileFile(dir.path(), OptionSet(), &error)); // a folder is no file
+    EXPECT_FALSE(error.isEmpty());
+}
