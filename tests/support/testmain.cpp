@@ -1,7 +1,12 @@
 // Shared main of the test binaries: no display, a private HOME and XDG folders, one locale.
 #include <QDir>
-#include <QGuiApplication>
 #include <QTemporaryDir>
+
+// widgetsmain.cpp reuses this main with a QApplication.
+#ifndef SORRELIN_TEST_APPLICATION
+#include <QGuiApplication>
+#define SORRELIN_TEST_APPLICATION QGuiApplication
+#endif
 
 #include <gtest/gtest.h>
 
@@ -27,6 +32,6 @@ int main(int argc, char **argv)
     }
 
     testing::InitGoogleTest(&argc, argv);
-    QGuiApplication app(argc, argv);
+    SORRELIN_TEST_APPLICATION app(argc, argv);
     return RUN_ALL_TESTS();
 }
