@@ -1,0 +1,54 @@
+#include "pagefiles.h"
+
+#include "engine/optiontext.h"
+#include "engine/runstate.h"
+#include "pdftools/qpdfencryptor.h"
+#include "platform/jpegcodec.h"
+#include "platform/pause.h"
+#include "platform/pngcodec.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace sorrelin {
+
+QString canonicalfile(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
+Status savepagefile(RunState &state, const Picture &picture, const QString &path, const RunOptions &options,
+                    const QSet<QString> &inputFiles)
+{
+    if (inputFiles.contains(canonicalfile(path)))
+        return Status::failure(QStringLiteral("%1 is one of the inputs").arg(path));
+
+    const QString fileName = QFileInfo(path).fileName();
+    if (sametext(options.imageformat, u"JPG")) {
+        JpegSettings settings;
+        settings.quality = int(std::trunc(leadingnumber(options.ppquality)));
+        settings.progressive = true;
+        settings.optimizeCoding = true;
+        settings.dctMethod = 2;
+        const Status written = writejpeg(picture, path, settings);
+        if (!written.ok())
+            return written;
+        state.logline(fileName + QStringLiteral(" is being Saved"));
+        pauseseconds(0.05);
+        qpdfencryptor::updateexif(path, {options.mdotsperinch, options.pauthor, options.ptitle, options.psubject,
+                                         qpdfencryptor::exifsoftware(QStringLiteral(SORRELIN_VERSION))});
+        return Status::success();
+    }
+    if (sametext(options.imageformat, u"PNG")) {
+        const Status written = writepng(picture, path);
+        if (!written.ok())
+            return written;
+        state.logline(fileName + QStringLiteral(" is being Saved"));
+        pauseseconds(0.05);
+    }
+    return Status::success();
+}
+
+} // namespace sorrelin

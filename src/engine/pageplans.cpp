@@ -1,0 +1,147 @@
+#include "pageplans.h"
+
+#include "engine/optiontext.h"
+
+#include <cmath>
+
+namespace sorrelin {
+
+namespace {
+
+qint64 trunc64(double value)
+{
+    return static_cast<qint64>(std::trunc(value));
+}
+
+Result<Picture> resampled(const Picture &picture, qint64 width, qint64 height)
+{
+    if (width < 1 || height < 1)
+        return Result<Picture>::failure(QStringLiteral("The page comes out %1 x %2 pixels").arg(width).arg(height));
+    if (!withinPixelLimit(width, height))
+        return Result<Picture>::failure(QStringLiteral("A %1 x %2 pixel page is too large").arg(width).arg(height));
+    if (width == picture.width() && height == picture.height())
+        return Result<Picture>::success(picture);
+    Picture out = picture.scaled(int(width), int(height));
+    if (out.isNull())
+        return Result<Picture>::failure(QStringLiteral("The picture cannot be resampled"));
+    return Result<Picture>::success(out);
+}
+
+double percentfactor(const RunOptions &options)
+{
+    return leadingnumber(options.mresizeto) * 0.01;
+}
+
+} // namespace
+
+ResizeMode resizemode(const RunOptions &options)
+{
+    if (sametext(options.mresizeby, u"Percentage"))
+        return ResizeMode::Percentage;
+    if (sametext(options.mresizeby, u"Page Size"))
+        return ResizeMode::PageSize;
+    return ResizeMode::None;
+}
+
+Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions &options)
+{
+    if (picture.isNull())
+        return Result<PicturePagePlan>::failure(QStringLiteral("No picture"));
+    const double xdpi = picture.xdpi(), ydpi = picture.ydpi();
+    const qint64 ow = trunc64(picture.width() * (72.0 / xdpi));
+    const qint64 oh = trunc64(picture.height() * (72.0 / ydpi));
+    qint64 w = ow, h = oh;
+    switch (resizemode(options)) {
+    case ResizeMode::Percentage: {
+        const double q = percentfactor(options);
+        w = trunc64(w * q);
+        h = trunc64(h * q);
+        break;
+    }
+    case ResizeMode::PageSize:
+        if (const auto named = namedpagesize(options.mpagesize)) {
+            w = named->width();
+            h = named->height();
+        }
+        break;
+    case ResizeMode::None:
+        break;
+    }
+    if (w < 1 || h < 1)
+        return Result<PicturePagePlan>::failure(QStringLiteral("The page comes out %1 x %2 points").arg(w).arg(h));
+
+    PicturePagePlan plan{w, h, picture};
+    if (w != ow || h != oh) {
+        auto scaled = resampled(picture, std::max<qint64>(1, trunc64(w * xdpi / 72.0)),
+                                std::max<qint64>(1, trunc64(h * ydpi / 72.0)));
+        if (!scaled.ok())
+            return Result<PicturePagePlan>::failure(scaled.error());
+        plan.picture = scaled.value();
+    }
+    return Result<PicturePagePlan>::success(plan);
+}
+
+Result<Picture> planimagefile(const Picture &picture, const RunOptions &options)
+{
+    if (picture.isNull())
+        return Result<Picture>::failure(QStringLiteral("No picture"));
+    const qint64 w = picture.width(), h = picture.height();
+    switch (resizemode(options)) {
+    case ResizeMode::Percentage: {
+        const double q = percentfactor(options);
+        return resampled(picture, trunc64(w * q), trunc64(h * q));
+    }
+    case ResizeMode::PageSize: {
+        const auto dpi = positivewholenumber(options.mdotsperinch);
+        if (!dpi)
+            return Result<Picture>::failure(
+                QStringLiteral("Dots Per Inch \"%1\" is not a positive whole number").arg(options.mdotsperinch));
+        const double s = double(*dpi) / 72.0;
+        const auto named = namedpagesize(options.mpagesize);
+        // "As Is" keeps the page's own size, which for JPG and PNG output is its pixel size.
+        const double pw = named ? named->width() : double(w);
+        const double ph = named ? named->height() : double(h);
+        auto out = resampled(picture, trunc64(pw * s), trunc64(ph * s));
+        if (!out.ok())
+            return out;
+        return Result<Picture>::success(out.value().withResolution(double(*dpi), double(*dpi)));
+    }
+    case ResizeMode::None:
+        break;
+    }
+    return Result<Picture>::success(picture);
+}
+
+Result<Picture> planrenderedfile(const Picture &rendered, const RunOptions &options)
+{
+    if (rendered.isNull())
+        return Result<Picture>::failure(QStringLiteral("No picture"));
+    switch (resizemode(options)) {
+    case ResizeMode::Percentage: {
+        const double f = leadingnumber(options.mresizeto);
+        return resampled(rendered, trunc64(rendered.width() * f / 100.0), trunc64(rendered.height() * f / 100.0));
+    }
+    case ResizeMode::PageSize:
+        return planimagefile(rendered, options);
+    case ResizeMode::None:
+        break;
+    }
+    return Result<Picture>::success(rendered);
+}
+
+std::optional<QSize> planpdfpagesize(QSize ownSize, const RunOptions &options)
+{
+    switch (resizemode(options)) {
+    case ResizeMode::Percentage: {
+        const double f = leadingnumber(options.mresizeto);
+        return QSize(int(trunc64(ownSize.width() * f / 100.0)), int(trunc64(ownSize.height() * f / 100.0)));
+    }
+    case ResizeMode::PageSize:
+        return namedpagesize(options.mpagesize).value_or(QSize(0, 0));
+    case ResizeMode::None:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace sorrelin

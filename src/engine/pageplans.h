@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/runoptions.h"
+#include "platform/picture.h"
+#include "platform/result.h"
+
+#include <QSize>
+
+namespace sorrelin {
+
+// The resize modes of a run, from its resize-by text ("Percentage", then "Page Size", any
+// other text none), letter case ignored.
+enum class ResizeMode { None, Percentage, PageSize };
+ResizeMode resizemode(const RunOptions &options);
+
+// A PDF page made from a picture: its size in points and the picture it shows.
+struct PicturePagePlan
+{
+    qint64 widthPoints = 0;
+    qint64 heightPoints = 0;
+    Picture picture;
+};
+
+// An image page for PDF output. The page takes the picture's physical size (pixels x 72 /
+// resolution per axis, truncated), scaled by the percentage or replaced by the named page
+// size. The picture keeps its own resolution: it is used unscaled when the page keeps its
+// unscaled size, else resampled to the page's size x resolution / 72 per axis. An empty page
+// or one beyond the pixel limit is a failure.
+Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions &options);
+
+// An image page for JPG or PNG output, in pixels: scaled by the percentage, or the named page
+// size (or the picture's own size for "As Is") times dots per inch / 72, else unchanged. A
+// dots-per-inch text that is not a positive whole number fails the "Page Size" mode.
+Result<Picture> planimagefile(const Picture &picture, const RunOptions &options);
+
+// A PDF input's page rendered at 72 dpi, for JPG or PNG output: "Percentage" scales the
+// rendering, "Page Size" sizes it like an image page, and no resize keeps it.
+Result<Picture> planrenderedfile(const Picture &rendered, const RunOptions &options);
+
+// The size a PDF input's page is redrawn at for PDF output: nothing for no resize (the page is
+// appended as it stands); "Percentage" scales the page's own size (a side truncated to 0 keeps
+// its own size); "Page Size" gives the named size or 0 x 0 (its own size).
+std::optional<QSize> planpdfpagesize(QSize ownSize, const RunOptions &options);
+
+} // namespace sorrelin

@@ -1,0 +1,274 @@
+#include "worker.h"
+
+#include "engine/optiontext.h"
+#include "engine/pagefiles.h"
+#include "engine/pageloader.h"
+#include "engine/pageplans.h"
+#include "engine/pdfpages.h"
+#include "engine/writestep.h"
+#include "inputlist/pageranges.h"
+#include "platform/pause.h"
+#include "platform/pdfdocument.h"
+#include "platform/pdfrender.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace sorrelin {
+
+namespace {
+
+// One row of a split worker: everything its page roads read and write.
+struct Row
+{
+    qint64 index = 0;
+    QString inputName;
+    QString inputPath;
+    QString tag;
+    QString baseName;
+    QString outputFolder;
+    QString outputName;
+    QString outputPath; // PDF output only
+    PageList pages;
+};
+
+class SplitWorker
+{
+public:
+    explicit SplitWorker(const SplitWorkerArgs &args)
+        : m_args(args), m_state(*args.state), m_options(args.options), m_security(runsecurity(args.options)),
+          m_pdfOutput(sametext(args.options.imageformat, u"PDF"))
+    {
+        for (qint64 r = 0; r < m_args.table.rowCount(); ++r)
+            m_inputFiles.insert(canonicalfile(m_args.table.row(r).filePath()));
+        m_protected = QStringList(m_inputFiles.cbegin(), m_inputFiles.cend());
+    }
+
+    void run()
+    {
+        for (qint64 row = m_args.firstRow; row <= m_args.lastRow; ++row) {
+            if (!convertrow(row))
+                return;
+        }
+    }
+
+private:
+    // False when the worker met the stop request.
+    bool convertrow(qint64 index)
+    {
+        Row row;
+        row.index = index;
+        row.inputName = m_args.table.cell(index, JobTable::NameColumn);
+        const QString folder = m_args.table.cell(index, JobTable::FolderColumn);
+        row.inputPath = QDir(folder).filePath(row.inputName);
+        row.tag = m_args.table.cell(index, JobTable::TagColumn);
+        row.outputFolder = outputfolder(m_options.msavein, folder);
+
+        if (!QFileInfo(row.inputPath).isFile()) {
+            m_state.logline(row.inputName + QStringLiteral(" is missing"));
+            return true;
+        }
+        if (m_state.stoprequested()) {
+            m_state.stopsplit(QStringLiteral("Processing Terminated by User "));
+            return false;
+        }
+
+        // Anything that goes wrong from here on costs this row only: its input goes into the
+        // error list and the worker goes on with its next row.
+        try {
+            convertexisting(row);
+        } catch (const std::exception &) {
+            m_state.adderror(row.inputPath);
+        } catch (...) {
+            m_state.adderror(row.inputPath);
+        }
+        m_state.addprogress(m_args.first);
+        return true;
+    }
+
+    void convertexisting(Row &row)
+    {
+        row.baseName = QFileInfo(row.inputName).completeBaseName();
+        if (m_pdfOutput) {
+            const ClaimedOutput claimed = claimpdfoutput(row.outputFolder, row.baseName);
+            if (!claimed.ok()) {
+                m_state.adderror(row.inputPath);
+                return;
+            }
+            row.outputName = claimed.name;
+            row.outputPath = claimed.path;
+        } else {
+            row.outputName = row.baseName + (sametext(m_options.imageformat, u"JPG") ? QStringLiteral(".JPG")
+                                                                                     : QStringLiteral(".PNG"));
+        }
+        m_state.setoutputpath(m_args.first, row.outputPath.isEmpty()
+                                                ? QDir(row.outputFolder).filePath(row.outputName)
+                                                : row.outputPath);
+
+        PdfOutputDocument document;
+        if (m_pdfOutput)
+            document.setInfo(rowinfo(m_options));
+        m_state.logline(row.inputName + QStringLiteral(" is being Processed"));
+
+        const bool pdfInput = sametext(row.inputName.right(4), u".PDF");
+        row.pages = threadgetpages(m_args.table, row.index);
+        if (row.pages.truncated) {
+            // A range of more pages than any document has: refused as a failed page.
+            m_state.adderror(row.inputPath);
+            row.pages.pages.clear();
+        }
+
+        if (pdfInput) {
+            pdfinputpages(row, document);
+            if (m_pdfOutput)
+                guardedwrite(row, document);
+        } else {
+            imageinputpages(row, document);
+        }
+
+        if (m_pdfOutput) {
+            // The name was claimed by an empty file: a row that wrote nothing leaves nothing.
+            if (QFileInfo(row.outputPath).size() == 0)
+                QFile::remove(row.outputPath);
+            finishingpass(m_state, row.outputPath, row.outputName, m_options, m_security);
+        }
+    }
+
+    // The write step; a failed write ends the row's pages like a failed page.
+    bool guardedwrite(const Row &row, PdfOutputDocument &document)
+    {
+        if (writestep(document, row.outputPath, m_options, m_security, m_protected).ok())
+            return true;
+        m_state.adderror(row.inputPath);
+        return false;
+    }
+
+    void pagefailed(const Row &row) { m_state.adderror(row.inputPath); }
+
+    QString pageline(const Row &row, qint64 page) const
+    {
+        return row.inputName + QStringLiteral(" Page ") + QString::number(page) + QStringLiteral(" is being Processed");
+    }
+
+    // The page folder of a JPG or PNG row, claimed at its first page file.
+    QString pagefolder(Row &row)
+    {
+        if (m_pageFolderRow != row.index) {
+            m_pageFolderRow = row.index;
+            QString error;
+            m_pageFolder = m_args.pageFolders->claim(row.outputFolder, row.baseName, &error);
+        }
+        return m_pageFolder;
+    }
+
+    bool savefile(Row &row, const Picture &picture, qint64 page, const QString &mask)
+    {
+        const QString folder = pagefolder(row);
+        if (folder.isEmpty())
+            return false;
+        const QString extension = sametext(m_options.imageformat, u"JPG") ? QStringLiteral(".JPG") : QStringLiteral(".PNG");
+        const QString name = pagefilename(row.baseName, page, mask, row.pages.pages.size(), extension);
+        return savepagefile(m_state, picture, folder + name, m_options, m_inputFiles).ok();
+    }
+
+    void imageinputpages(Row &row, PdfOutputDocument &document)
+    {
+        const QString mask = pagenumbermask(row.pages.pages);
+        for (const qint64 page : row.pages.pages) {
+            m_state.logline(pageline(row, page));
+            auto picture = loadimagepage(m_loader, row.inputPath, page, row.tag, m_options);
+            if (!picture.ok()) {
+                pagefailed(row);
+                return;
+            }
+            if (m_pdfOutput) {
+                if (!appendimagepage(document, picture.value(), m_options).ok()) {
+                    pagefailed(row);
+                    return;
+                }
+                if (!guardedwrite(row, document))
+                    return;
+            } else {
+                auto file = planimagefile(picture.value(), m_options);
+                if (!file.ok() || !savefile(row, file.value(), page, mask)) {
+                    pagefailed(row);
+                    return;
+                }
+            }
+        }
+    }
+
+    void pdfinputpages(Row &row, PdfOutputDocument &document)
+    {
+        if (row.pages.pages.isEmpty())
+            return;
+        const PdfDocument::OpenResult opened = PdfDocument::open(row.inputPath);
+        if (!opened.ok()) {
+            pagefailed(row);
+            return;
+        }
+        const std::shared_ptr<PdfDocument> input = opened.document;
+        if (m_pdfOutput) {
+            for (const qint64 page : row.pages.pages) {
+                if (page < 1 || page > input->pageCount()) {
+                    pagefailed(row);
+                    return;
+                }
+                m_state.logline(pageline(row, page));
+                if (!appendpdfinputpage(document, input, page, m_options).ok()) {
+                    pagefailed(row);
+                    return;
+                }
+            }
+            return;
+        }
+
+        PdfPageRenderer renderer(input);
+        const QString mask = pagenumbermask(row.pages.pages);
+        for (const qint64 page : row.pages.pages) {
+            auto rendered = page >= 1 && page <= input->pageCount() ? renderer.render(int(page - 1))
+                                                                     : Result<Picture>::failure(QString());
+            if (!rendered.ok()) {
+                pagefailed(row);
+                return;
+            }
+            m_state.logline(pageline(row, page));
+            // Every mode rescales the rendering, around pauses of a tenth of a second.
+            pauseseconds(0.1);
+            auto file = planrenderedfile(rendered.value(), m_options);
+            pauseseconds(0.1);
+            pauseseconds(0.1);
+            if (!file.ok() || !savefile(row, file.value(), page, mask)) {
+                pagefailed(row);
+                return;
+            }
+        }
+    }
+
+    const SplitWorkerArgs &m_args;
+    RunState &m_state;
+    const RunOptions &m_options;
+    const PdfSecurity m_security;
+    const bool m_pdfOutput;
+    QSet<QString> m_inputFiles;
+    QStringList m_protected;
+    PageLoader m_loader; // this worker's own codec objects
+    qint64 m_pageFolderRow = -1;
+    QString m_pageFolder;
+};
+
+} // namespace
+
+void processsingle(const SplitWorkerArgs &args)
+{
+    if (!args.state)
+        return;
+    try {
+        SplitWorker(args).run();
+    } catch (...) {
+    }
+    args.state->setdone(args.first);
+}
+
+} // namespace sorrelin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/runoptions.h"
+#include "platform/pdfwriter.h"
+#include "platform/result.h"
+
+#include <QStringList>
+
+namespace sorrelin {
+
+class RunState;
+
+// How a run's PDFs are written: its passwords and permissions. A user password without an
+// owner password gets a random owner password for the whole run, so nobody who can open a
+// file can lift its restrictions; the recompression re-encrypts with the same one.
+PdfSecurity runsecurity(const RunOptions &options);
+
+// The document information of a split row's PDF, or of the merged PDF.
+PdfDocumentInfo rowinfo(const RunOptions &options);
+PdfDocumentInfo mergedinfo(const RunOptions &options);
+
+// Writes `document` to `path` (never onto one of `protectedPaths`), then recompresses it and
+// patches its version, with the pauses between. A failed write comes back as a failure and
+// the file stays as it was.
+Status writestep(PdfOutputDocument &document, const QString &path, const RunOptions &options,
+                 const PdfSecurity &security, const QStringList &protectedPaths);
+
+// The end of a split row with PDF output: its " is being Saved" line, then recompression and
+// version patch once more.
+void finishingpass(RunState &state, const QString &path, const QString &outputName, const RunOptions &options,
+                   const PdfSecurity &security);
+
+// Recompression and version patch of a written file, as the write step and the tails do them.
+void recompressandpatch(const QString &path, const RunOptions &options, const PdfSecurity &security);
+
+} // namespace sorrelin

@@ -1,0 +1,114 @@
+#include "picture.h"
+
+#include <QPainter>
+
+namespace sorrelin {
+
+namespace {
+
+const QList<QRgb> kMonoColours{qRgb(0, 0, 0), qRgb(255, 255, 255)};
+
+double usable(double dpi)
+{
+    return dpi > 0 ? dpi : 72.0;
+}
+
+QImage tomono(const QImage &image)
+{
+    QImage mono = image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither | Qt::AvoidDither);
+    if (mono.isNull())
+        return mono;
+    // Keep index 0 black and 1 white, whatever table the conversion chose.
+    if (mono.colorTable() != kMonoColours) {
+        QImage fixed(mono.size(), QImage::Format_Mono);
+        fixed.setColorTable(kMonoColours);
+        for (int y = 0; y < mono.height(); ++y)
+            for (int x = 0; x < mono.width(); ++x)
+                fixed.setPixel(x, y, qGray(mono.pixel(x, y)) >= 128 ? 1 : 0);
+        return fixed;
+    }
+    return mono;
+}
+
+} // namespace
+
+bool withinPixelLimit(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width <= kMaxPixels && height <= kMaxPixels && width * height <= kMaxPixels;
+}
+
+Picture Picture::fromImage(const QImage &image, double xdpi, double ydpi)
+{
+    Picture p;
+    p.m_xdpi = usable(xdpi);
+    p.m_ydpi = usable(ydpi);
+    if (image.isNull())
+        return p;
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        p.m_kind = Kind::Mono;
+        p.m_image = tomono(image);
+        return p;
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+        p.m_kind = Kind::Grey;
+        p.m_image = image.convertToFormat(QImage::Format_Grayscale8);
+        return p;
+    default:
+        break;
+    }
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB888);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        p.m_image = flat;
+    } else {
+        p.m_image = image.convertToFormat(QImage::Format_RGB888);
+    }
+    p.m_kind = Kind::Rgb;
+    return p;
+}
+
+Picture Picture::withJpegData(const QByteArray &data) const
+{
+    Picture p = *this;
+    p.m_jpegData = data;
+    return p;
+}
+
+Picture Picture::scaled(int width, int height) const
+{
+    if (isNull() || !withinPixelLimit(width, height))
+        return Picture();
+    Picture p;
+    p.m_kind = m_kind;
+    p.m_xdpi = m_xdpi;
+    p.m_ydpi = m_ydpi;
+    if (width == this->width() && height == this->height()) {
+        p.m_image = m_image;
+        p.m_jpegData = m_jpegData;
+        return p;
+    }
+    if (m_kind == Kind::Mono) {
+        const QImage grey = m_image.convertToFormat(QImage::Format_Grayscale8);
+        p.m_image = tomono(grey.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
+        p.m_image = m_image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (p.m_image.isNull())
+        return Picture();
+    return p;
+}
+
+Picture Picture::withResolution(double xdpi, double ydpi) const
+{
+    Picture p = *this;
+    p.m_xdpi = usable(xdpi);
+    p.m_ydpi = usable(ydpi);
+    return p;
+}
+
+} // namespace sorrelin

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace sorrelin {
+
+// Pages larger than this many pixels are refused (a decompression bomb, or a resize gone
+// wild), before any buffer is allocated.
+constexpr qint64 kMaxPixels = qint64(1) << 28;
+bool withinPixelLimit(qint64 width, qint64 height);
+
+// A decoded page: pixels in one of three kinds, with the resolution of each axis.
+//  - Mono: 1 bit per pixel (QImage::Format_Mono, colour 0 black, 1 white)
+//  - Grey: 8 bits per pixel (QImage::Format_Grayscale8)
+//  - Rgb:  8 bits per channel (QImage::Format_RGB888)
+// A picture decoded from a JPEG file may carry that file's data: the same pixels, so a writer
+// can embed them without a second lossy pass. Any change to the pixels drops it.
+class Picture
+{
+public:
+    enum class Kind { Mono, Grey, Rgb };
+
+    Picture() = default;
+
+    // Takes `image` in the nearest kind: 1-bit images stay 1-bit, grey stays grey, everything
+    // else becomes RGB (alpha composed onto white). A resolution <= 0 counts as 72 dpi.
+    static Picture fromImage(const QImage &image, double xdpi = 72, double ydpi = 72);
+
+    bool isNull() const { return m_image.isNull(); }
+    Kind kind() const { return m_kind; }
+    int width() const { return m_image.width(); }
+    int height() const { return m_image.height(); }
+    QSize size() const { return m_image.size(); }
+    double xdpi() const { return m_xdpi; }
+    double ydpi() const { return m_ydpi; }
+    const QImage &image() const { return m_image; }
+
+    // The JPEG file this picture's pixels came from unchanged, or empty.
+    const QByteArray &jpegData() const { return m_jpegData; }
+    Picture withJpegData(const QByteArray &data) const;
+
+    // Resampled to `width` x `height` (smoothly; 1-bit pictures stay 1-bit), same resolution.
+    // Null when the size is empty or beyond the pixel limit.
+    Picture scaled(int width, int height) const;
+    Picture withResolution(double xdpi, double ydpi) const;
+
+private:
+    QImage m_image;
+    Kind m_kind = Kind::Rgb;
+    double m_xdpi = 72;
+    double m_ydpi = 72;
+    QByteArray m_jpegData;
+};
+
+} // namespace sorrelin

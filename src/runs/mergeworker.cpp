@@ -1,0 +1,161 @@
+#include "mergeworker.h"
+
+#include "engine/optiontext.h"
+#include "engine/pagefiles.h"
+#include "engine/pageloader.h"
+#include "engine/pdfpages.h"
+#include "engine/writestep.h"
+#include "inputlist/pageranges.h"
+#include "platform/pause.h"
+#include "platform/pdfdocument.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace sorrelin {
+
+namespace {
+
+class MergeWorker
+{
+public:
+    explicit MergeWorker(const MergeWorkerArgs &args)
+        : m_args(args), m_state(*args.state), m_options(args.options), m_security(runsecurity(args.options))
+    {
+        for (qint64 r = 0; r < m_args.table.rowCount(); ++r)
+            m_inputFiles << canonicalfile(m_args.table.row(r).filePath());
+    }
+
+    void run()
+    {
+        // The merged file's name is a bare file name: folders in it (from a received
+        // settings profile, say) never lead the output out of the chosen folder.
+        const QString name = QFileInfo(m_options.newfilename).fileName();
+        if (name.isEmpty() || name == u"." || name == u"..") {
+            m_state.logline(QStringLiteral("The Combined Filename \"%1\" is not a file name: nothing was merged")
+                                .arg(m_options.newfilename));
+            return;
+        }
+        m_output = QDir(m_options.tfilename).filePath(name);
+        m_state.setoutputpath(true, m_output);
+        if (m_inputFiles.contains(canonicalfile(m_output))) {
+            m_state.logline(QStringLiteral("%1 is one of the files to merge: nothing was merged").arg(name));
+            return;
+        }
+
+        PdfOutputDocument merged;
+        merged.setInfo(mergedinfo(m_options));
+        const qint64 last = m_args.table.lastRowIndex();
+        for (qint64 i = 0; i <= last; ++i) {
+            const QString inputName = m_args.table.cell(i, JobTable::NameColumn);
+            const QString inputPath = QDir(m_args.table.cell(i, JobTable::FolderColumn)).filePath(inputName);
+            if (!QFileInfo(inputPath).isFile()) {
+                m_state.logline(inputName + QStringLiteral(" is missing"));
+                continue;
+            }
+            if (m_state.stoprequested()) {
+                m_state.stopmerge(QStringLiteral("Processing Terminated By User "));
+                break;
+            }
+            try {
+                mergerow(merged, i, inputName, inputPath);
+            } catch (...) {
+                m_state.adderror(inputPath);
+            }
+            m_state.setprogress(true, i + 1);
+            if (i == last) {
+                m_state.logline(m_options.newfilename + QStringLiteral(" is being Saved"));
+                pauseseconds(0.05);
+            }
+        }
+
+        // The tail finishes the file once more, also after a stop; a run that wrote nothing
+        // leaves any file of that name alone.
+        pauseseconds(0.1);
+        if (m_written)
+            recompressandpatch(m_output, m_options, m_security);
+    }
+
+private:
+    void mergerow(PdfOutputDocument &merged, qint64 i, const QString &inputName, const QString &inputPath)
+    {
+        m_state.logline(inputName + QStringLiteral(" is being Processed"));
+        const bool pdfInput = sametext(inputPath.right(4), u".PDF");
+        PageList pages = threadgetpages(m_args.table, i);
+        if (pages.truncated) {
+            m_state.adderror(inputPath);
+            pages.pages.clear();
+        }
+        if (pdfInput)
+            pdfpages(merged, inputName, inputPath, pages.pages);
+        else
+            imagepages(merged, inputName, inputPath, m_args.table.cell(i, JobTable::TagColumn), pages.pages);
+
+        QStringList protectedPaths(m_inputFiles.cbegin(), m_inputFiles.cend());
+        if (writestep(merged, m_output, m_options, m_security, protectedPaths).ok())
+            m_written = true;
+        else
+            m_state.adderror(inputPath);
+    }
+
+    QString pageline(const QString &inputName, qint64 page) const
+    {
+        return inputName + QStringLiteral(" Page ") + QString::number(page) + QStringLiteral(" is being Processed");
+    }
+
+    void pdfpages(PdfOutputDocument &merged, const QString &inputName, const QString &inputPath,
+                  const QList<qint64> &pages)
+    {
+        if (pages.isEmpty())
+            return;
+        const PdfDocument::OpenResult opened = PdfDocument::open(inputPath);
+        if (!opened.ok()) {
+            m_state.adderror(inputPath);
+            return;
+        }
+        for (const qint64 page : pages) {
+            if (!appendpdfinputpage(merged, opened.document, page, m_options).ok()) {
+                m_state.adderror(inputPath);
+                return;
+            }
+            m_state.logline(pageline(inputName, page));
+        }
+    }
+
+    void imagepages(PdfOutputDocument &merged, const QString &inputName, const QString &inputPath, const QString &tag,
+                    const QList<qint64> &pages)
+    {
+        for (const qint64 page : pages) {
+            m_state.logline(pageline(inputName, page));
+            auto picture = loadimagepage(m_loader, inputPath, page, tag, m_options);
+            if (!picture.ok() || !appendimagepage(merged, picture.value(), m_options).ok()) {
+                m_state.adderror(inputPath);
+                return;
+            }
+        }
+    }
+
+    const MergeWorkerArgs &m_args;
+    RunState &m_state;
+    const RunOptions &m_options;
+    const PdfSecurity m_security;
+    QSet<QString> m_inputFiles;
+    PageLoader m_loader;
+    QString m_output;
+    bool m_written = false;
+};
+
+} // namespace
+
+void processmergeall(const MergeWorkerArgs &args)
+{
+    if (!args.state)
+        return;
+    try {
+        MergeWorker(args).run();
+    } catch (...) {
+    }
+    args.state->setdone(true);
+}
+
+} // namespace sorrelin

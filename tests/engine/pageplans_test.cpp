@@ -1,0 +1,123 @@
+#include "engine/pageplans.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace sorrelin;
+
+namespace {
+
+Picture page(int width, int height, double xdpi, double ydpi)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    image.fill(128);
+    return Picture::fromImage(image, xdpi, ydpi);
+}
+
+RunOptions mode(const char *resizeby, const char *resizeto = "100", const char *pagesize = "As Is",
+                const char *format = "PDF", const char *dpi = "150")
+{
+    RunOptions o;
+    o.mresizeby = QString::fromUtf8(resizeby);
+    o.mresizeto = QString::fromUtf8(resizeto);
+    o.mpagesize = QString::fromUtf8(pagesize);
+    o.imageformat = QString::fromUtf8(format);
+    o.mdotsperinch = QString::fromUtf8(dpi);
+    return o;
+}
+
+} // namespace
+
+TEST(PagePlans, PdfPageTakesThePhysicalSizeAndKeepsTheScansDetail)
+{
+    const struct
+    {
+        RunOptions options;
+        qint64 w, h;      // page, points
+        int px, py;       // picture, pixels
+    } cases[] = {
+        {mode("None"), 612, 792, 2550, 3300},                   // unscaled: all of the scan stays
+        {mode("Percentage", "50"), 306, 396, 1275, 1650},
+        {mode("percentage", "33"), 201, 261, 837, 1087},
+        {mode("Page Size", "100", "A4"), 595, 842, 2479, 3508},
+        {mode("Page Size", "100", "As Is"), 612, 792, 2550, 3300},
+        {mode("Percentage", "100"), 612, 792, 2550, 3300},
+    };
+    const Picture scan = page(2550, 3300, 300, 300);
+    for (const auto &c : cases) {
+        const auto plan = planpicturepage(scan, c.options);
+        ASSERT_TRUE(plan.ok()) << c.options.mresizeby.toStdString();
+        EXPECT_EQ(plan.value().widthPoints, c.w) << c.options.mresizeby.toStdString();
+        EXPECT_EQ(plan.value().heightPoints, c.h);
+        EXPECT_EQ(plan.value().picture.width(), c.px);
+        EXPECT_EQ(plan.value().picture.height(), c.py);
+        EXPECT_DOUBLE_EQ(plan.value().picture.xdpi(), 300);
+    }
+}
+
+TEST(PagePlans, ResolutionCountsPerAxis)
+{
+    // A fine-mode fax page: 1728 x 2200 pixels at 204 x 196 dpi is A4-ish, not stretched.
+    const auto fax = planpicturepage(page(1728, 2200, 204, 196), mode("None"));
+    ASSERT_TRUE(fax.ok());
+    EXPECT_EQ(fax.value().widthPoints, 609);
+    EXPECT_EQ(fax.value().heightPoints, 808);
+
+    const auto png = planpicturepage(page(960, 540, 96, 96), mode("None"));
+    EXPECT_EQ(png.value().widthPoints, 720);
+    EXPECT_EQ(png.value().heightPoints, 405);
+
+    const auto unknown = planpicturepage(page(1000, 800, 72, 72), mode("None"));
+    EXPECT_EQ(unknown.value().widthPoints, 1000);
+}
+
+TEST(PagePlans, ImageFilesKeepThePixelSizesOfTheirMode)
+{
+    const Picture scan = page(2550, 3300, 300, 300);
+    const struct
+    {
+        RunOptions options;
+        int w, h;
+    } cases[] = {
+        {mode("Percentage", "50", "As Is", "JPG"), 1275, 1650},
+        {mode("Page Size", "100", "A4", "JPG", "150"), 1239, 1754},
+        {mode("Page Size", "100", "As Is", "PNG", "150"), 5312, 6875},
+        {mode("None", "50", "A4", "JPG"), 2550, 3300},
+    };
+    for (const auto &c : cases) {
+        const auto file = planimagefile(scan, c.options);
+        ASSERT_TRUE(file.ok());
+        EXPECT_EQ(file.value().width(), c.w) << c.options.mresizeby.toStdString();
+        EXPECT_EQ(file.value().height(), c.h);
+    }
+}
+
+TEST(PagePlans, EmptyOrUnusableSizesFailThePage)
+{
+    const Picture small = page(10, 10, 72, 72);
+    EXPECT_FALSE(planpicturepage(small, mode("Percentage", "5")).ok()); // 0 x 0 points
+    EXPECT_FALSE(planpicturepage(small, mode("Percentage", "abc")).ok());
+    for (const char *dpi : {"abc", "0", "-150", ""})
+        EXPECT_FALSE(planimagefile(small, mode("Page Size", "100", "A4", "JPG", dpi)).ok()) << dpi;
+    EXPECT_FALSE(planimagefile(small, mode("Percentage", "5", "As Is", "PNG")).ok());
+    EXPECT_FALSE(planpicturepage(Picture(), mode("None")).ok());
+}
+
+TEST(PagePlans, PdfPagesAreRedrawnOnlyWhenAModeAsksForIt)
+{
+    EXPECT_FALSE(planpdfpagesize(QSize(612, 792), mode("None")).has_value());
+    EXPECT_EQ(planpdfpagesize(QSize(612, 792), mode("Percentage", "50")), QSize(306, 396));
+    EXPECT_EQ(planpdfpagesize(QSize(595, 842), mode("Percentage", "5")), QSize(29, 42));
+    EXPECT_EQ(planpdfpagesize(QSize(100, 100), mode("Percentage", "410")), QSize(410, 410));
+    EXPECT_EQ(planpdfpagesize(QSize(100, 100), mode("Page Size", "100", "a5")), QSize(419, 595));
+    EXPECT_EQ(planpdfpagesize(QSize(100, 100), mode("Page Size", "100", "As Is")), QSize(0, 0));
+}
+
+TEST(PagePlans, RenderedPdfPagesForImageOutput)
+{
+    const Picture rendered = page(612, 792, 72, 72);
+    EXPECT_EQ(planrenderedfile(rendered, mode("None", "100", "As Is", "PNG")).value().size(), QSize(612, 792));
+    EXPECT_EQ(planrenderedfile(rendered, mode("Percentage", "50", "As Is", "PNG")).value().size(), QSize(306, 396));
+    EXPECT_EQ(planrenderedfile(rendered, mode("Page Size", "100", "A4", "JPG", "72")).value().size(), QSize(595, 842));
+}
