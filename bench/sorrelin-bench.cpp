@@ -5,10 +5,14 @@
 // (a folder adds its files as the add-folder command does), takes the options from the
 // settings profile, starts the run and ticks it until it ends, then prints the status text,
 // the error list and the wall time. Exits 0 when the run ended, 1 when it did not, 2 on usage.
+//
+// sorrelin-bench --make-profile FILE.wbx [KEY=VALUE...] writes a settings profile for such runs:
+// KEY is an option key, VALUE a popup's row text ("JPG"), "true"/"false" or a text.
 
 #include "inputlist/examine.h"
 #include "inputlist/filelistmodel.h"
 #include "options/optionset.h"
+#include "options/popuplists.h"
 #include "options/settingsprofile.h"
 #include "platform/pause.h"
 #include "runs/runcontroller.h"
@@ -36,6 +40,7 @@ int usage(const QString &message)
         err << "sorrelin-bench: " << message << "\n";
     err << "usage: sorrelin-bench --profile FILE.wbx --out DIR [--source-folder] [--no-pauses]\n"
            "                      [--passwords FILE] [--timeout SECONDS] INPUT...\n"
+           "       sorrelin-bench --make-profile FILE.wbx [KEY=VALUE...]\n"
            "  --passwords FILE  two lines: the user (open) password, then the owner password\n";
     return 2;
 }
@@ -65,12 +70,51 @@ void addinput(const QString &input, FileListModel &list, QString &statustext)
     examinecandidate(info.fileName(), info.absolutePath(), Adder::AddFiles, list, statustext);
 }
 
+int makeprofile(const QString &path, const QStringList &settings)
+{
+    OptionSet options;
+    for (const QString &setting : settings) {
+        const qsizetype eq = setting.indexOf(u'=');
+        const QString key = setting.left(eq), value = eq < 0 ? QString() : setting.mid(eq + 1);
+        const OptionField *found = nullptr;
+        for (const OptionField &field : optionFields())
+            if (field.key == key)
+                found = &field;
+        if (!found || eq < 0)
+            return usage(QStringLiteral("not an option setting: %1").arg(setting));
+        switch (found->kind) {
+        case OptionKind::Popup: {
+            const int row = int(popupRows(found->key).indexOf(value));
+            if (row < 0)
+                return usage(QStringLiteral("%1 has no row \"%2\"").arg(key, value));
+            options.*found->popup = row;
+            break;
+        }
+        case OptionKind::CheckBox:
+            options.*found->checkBox = value == u"true";
+            break;
+        case OptionKind::Text:
+            options.*found->text = value;
+            break;
+        }
+    }
+    QString error;
+    if (!writeProfileFile(path, options, &error))
+        return usage(QStringLiteral("cannot write %1: %2").arg(path, error));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"--make-profile") {
+        if (args.size() < 2)
+            return usage(QStringLiteral("--make-profile needs a file"));
+        return makeprofile(args[1], args.mid(2));
+    }
     QString profile, out, passwords;
     bool sourceFolder = false;
     double timeout = 3600;

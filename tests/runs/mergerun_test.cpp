@@ -1,6 +1,10 @@
 #include "runs_fixture.h"
 
+#include "inputlist/jobtable.h"
+#include "runs/mergeworker.h"
 #include "support/fixtures.h"
+
+#include <QDir>
 
 #include <QFile>
 
@@ -43,7 +47,7 @@ TEST(MergeRun, EverySelectedPageGoesIntoOneFile)
     // The 300-dpi scan pages keep their physical size, as on the split road.
     const QString info = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                                           QStringLiteral("-l"), QStringLiteral("4"), out});
-    EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size: 612 x 792 pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  612 x 792 pts"))) << info.toStdString();
     const QString text = tool(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Page 2")) && text.contains(QStringLiteral("Page 3")));
     EXPECT_FALSE(text.contains(QStringLiteral("Page 4")));
@@ -59,13 +63,20 @@ TEST(MergeRun, TheMergedNameIsABareFileName)
     EXPECT_EQ(pagecount(f.outPath("escaped.pdf")), 1);
     EXPECT_FALSE(QFile::exists(f.dir.path() + QStringLiteral("/../escaped.pdf")));
 
+    // A name that is no file name at all is refused with a line, and nothing is written.
     RunFixture g;
     ASSERT_TRUE(fx::writeTiff(g.inputPath("a.tif"), 1));
     g.add(QStringLiteral("a.tif"));
-    merged(g, QStringLiteral("/"));
-    ASSERT_TRUE(g.run());
-    EXPECT_TRUE(g.controller.display().statustext.contains(QStringLiteral("is not a file name")))
-        << g.controller.display().statustext.toStdString();
+    RunState state;
+    state.beginrun(false);
+    MergeWorkerArgs args{&state, populatelist(g.list), RunOptions()};
+    args.options.tfilename = g.outPath();
+    args.options.newfilename = QStringLiteral("sub/..");
+    processmergeall(args);
+    const auto s = state.snapshot();
+    EXPECT_TRUE(s.texttoadd.contains(QStringLiteral("is not a file name"))) << s.texttoadd.toStdString();
+    EXPECT_TRUE(s.boliao);
+    EXPECT_TRUE(QDir(g.outPath()).isEmpty());
 }
 
 TEST(MergeRun, NeverMergesOntoAnInput)

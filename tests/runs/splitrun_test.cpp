@@ -28,7 +28,7 @@ QSizeF mediabox(const QString &pdf, int index, const QString &password = QString
     const auto opened = PdfDocument::open(pdf, password);
     if (!opened.ok())
         return {};
-    const auto page = opened.document->page(index);
+    auto page = opened.document->page(index);
     if (!page)
         return {};
     const auto box = page->getMediaBox().getArrayAsRectangle();
@@ -101,7 +101,7 @@ TEST(SplitRun, ImageInputsBecomeOnePdfEachOnTwoWorkers)
 
     const QString info = tool(QStringLiteral("pdfinfo"), {f.outPath("scan.PDF")});
     EXPECT_TRUE(info.contains(QStringLiteral("Quarterly scans"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("PDF version:    1.4"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("PDF version:     1.4"))) << info.toStdString();
 }
 
 TEST(SplitRun, ResizeModesSetThePageSize)
