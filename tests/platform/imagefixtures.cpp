@@ -199,7 +199,8 @@ bool jpegencode(jpeg_compress_struct &c, JpegFailure &failure, const JpegImage &
     jpeg_set_colorspace(&c, J_COLOR_SPACE(im.jpegSpace));
     jpeg_set_quality(&c, 95, TRUE);
     c.arith_code = im.arithmetic ? TRUE : FALSE;
-    c.write_JFIF_header = im.jfif ? TRUE : FALSE;
+    if (!im.jfif)
+        c.write_JFIF_header = FALSE;
     c.density_unit = UINT8(im.densityUnit);
     c.X_density = UINT16(im.xDensity);
     c.Y_density = UINT16(im.yDensity);
