@@ -430,7 +430,8 @@ Status writejpeg(const Picture &picture, const QString &path, const JpegSettings
 
     Encoder e;
     if (!compress(e, image, grey, settings, picture.xdpi(), picture.ydpi()))
-        return Status::failure(QStringLiteral("%1 cannot be encoded: %2").arg(path, QString::fromUtf8(e.error.message)));
+        return Status::failure(
+            QStringLiteral("%1 cannot be encoded: %2").arg(path, QString::fromUtf8(e.error.message)));
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))

@@ -154,8 +154,13 @@ TEST_F(PageLoaderTest, MisSuffixedJpegAndPngFilesLoadByTheirContent)
 
 TEST_F(PageLoaderTest, AFaxPageKeepsItsRealWidthAndHeight)
 {
-    ix::TiffImage fax{.width = 1728, .height = 1100, .bitsPerSample = 1, .photometric = PHOTOMETRIC_MINISWHITE,
-                      .compression = COMPRESSION_CCITTFAX4, .xResolution = 204, .yResolution = 98};
+    ix::TiffImage fax{.width = 1728,
+                      .height = 1100,
+                      .bitsPerSample = 1,
+                      .photometric = PHOTOMETRIC_MINISWHITE,
+                      .compression = COMPRESSION_CCITTFAX4,
+                      .xResolution = 204,
+                      .yResolution = 98};
     fax.samples = QByteArray(ix::rowBytes(fax) * fax.height, '\0');
     ASSERT_TRUE(ix::writeTiffImages(path("fax.tif"), {fax}));
     const auto picture = loader.loadpicpage(path("fax.tif"), 1);
@@ -212,7 +217,8 @@ TEST_F(PageLoaderTest, AFileChangedBetweenPagesIsReadAfresh)
 {
     ASSERT_TRUE(ix::writeTiffImages(path("changing.tif"), {greyPage(10, 10, 1), greyPage(11, 11, 2)}));
     ASSERT_EQ(loader.loadpicpage(path("changing.tif"), 2).value().size(), QSize(11, 11));
-    ASSERT_TRUE(ix::writeTiffImages(path("changing.tif"), {greyPage(10, 10, 1), greyPage(30, 31, 2), greyPage(5, 5, 3)}));
+    ASSERT_TRUE(
+        ix::writeTiffImages(path("changing.tif"), {greyPage(10, 10, 1), greyPage(30, 31, 2), greyPage(5, 5, 3)}));
     EXPECT_EQ(loader.loadpicpage(path("changing.tif"), 2).value().size(), QSize(30, 31));
     EXPECT_EQ(loader.loadpicpage(path("changing.tif"), 3).value().size(), QSize(5, 5));
     QFile::remove(path("changing.tif"));

@@ -44,14 +44,25 @@ TEST(DamagedFiles, SeededByteDamageGivesAPictureOrAFailure)
     QTemporaryDir dir;
     const QString source = dir.filePath("source");
 
-    ix::TiffImage g4{.width = 48, .height = 40, .bitsPerSample = 1, .photometric = PHOTOMETRIC_MINISWHITE,
+    ix::TiffImage g4{.width = 48,
+                     .height = 40,
+                     .bitsPerSample = 1,
+                     .photometric = PHOTOMETRIC_MINISWHITE,
                      .compression = COMPRESSION_CCITTFAX4};
     g4.samples = pattern(ix::rowBytes(g4) * 40);
-    ix::TiffImage tiledRgb{.width = 40, .height = 40, .samplesPerPixel = 3, .photometric = PHOTOMETRIC_RGB,
-                           .compression = COMPRESSION_LZW, .tileSize = 16};
+    ix::TiffImage tiledRgb{.width = 40,
+                           .height = 40,
+                           .samplesPerPixel = 3,
+                           .photometric = PHOTOMETRIC_RGB,
+                           .compression = COMPRESSION_LZW,
+                           .tileSize = 16};
     tiledRgb.samples = pattern(40 * 40 * 3);
-    ix::TiffImage jpegTiff{.width = 32, .height = 32, .samplesPerPixel = 3, .photometric = PHOTOMETRIC_YCBCR,
-                           .compression = COMPRESSION_JPEG, .rowsPerStrip = 16};
+    ix::TiffImage jpegTiff{.width = 32,
+                           .height = 32,
+                           .samplesPerPixel = 3,
+                           .photometric = PHOTOMETRIC_YCBCR,
+                           .compression = COMPRESSION_JPEG,
+                           .rowsPerStrip = 16};
     jpegTiff.samples = pattern(32 * 32 * 3);
     ix::JpegImage progressive{.width = 40, .height = 24};
     progressive.pixels = pattern(40 * 24 * 3);
@@ -65,7 +76,10 @@ TEST(DamagedFiles, SeededByteDamageGivesAPictureOrAFailure)
         std::function<bool(const QString &)> decode; // true: a picture came back
     };
     const Format formats[] = {
-        {"g4", [&] { return ix::writeTiffImages(source, {g4, g4}); },
+        {"g4",
+         [&] {
+             return ix::writeTiffImages(source, {g4, g4});
+         },
          [](const QString &p) {
              TiffDecoder d;
              return d.open(p) && d.decode(2).ok();

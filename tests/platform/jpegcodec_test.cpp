@@ -38,8 +38,8 @@ int worstDifference(const QImage &a, const QImage &b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
+            worst = std::max(
+                {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return worst;
 }
@@ -75,18 +75,31 @@ TEST_F(JpegCodecTest, ColourSpacesDecodeToTheirKindAndOnlyYcbcrAndGreyCarryTheir
     // Adobe CMYK files store the inks inverted: 255 - ink.
     const Case cases[] = {
         {"ycbcr", {.pixels = flat(16, 16, {200, 40, 40})}, Picture::Kind::Rgb, qRgb(200, 40, 40), true},
-        {"grey", {.components = 1, .inSpace = JCS_GRAYSCALE, .jpegSpace = JCS_GRAYSCALE, .pixels = flat(16, 16, {90})},
-         Picture::Kind::Grey, qRgb(90, 90, 90), true},
-        {"rgb", {.jpegSpace = JCS_RGB, .pixels = flat(16, 16, {30, 90, 220})}, Picture::Kind::Rgb, qRgb(30, 90, 220),
+        {"grey",
+         {.components = 1, .inSpace = JCS_GRAYSCALE, .jpegSpace = JCS_GRAYSCALE, .pixels = flat(16, 16, {90})},
+         Picture::Kind::Grey,
+         qRgb(90, 90, 90),
+         true},
+        {"rgb",
+         {.jpegSpace = JCS_RGB, .pixels = flat(16, 16, {30, 90, 220})},
+         Picture::Kind::Rgb,
+         qRgb(30, 90, 220),
          false},
         {"cmyk",
          {.components = 4, .inSpace = JCS_CMYK, .jpegSpace = JCS_CMYK, .pixels = flat(16, 16, {255, 0, 0, 255})},
-         Picture::Kind::Rgb, qRgb(255, 0, 0), false},
+         Picture::Kind::Rgb,
+         qRgb(255, 0, 0),
+         false},
         {"ycck",
          {.components = 4, .inSpace = JCS_CMYK, .jpegSpace = JCS_YCCK, .pixels = flat(16, 16, {0, 255, 0, 255})},
-         Picture::Kind::Rgb, qRgb(0, 255, 0), false},
-        {"arithmetic", {.arithmetic = true, .pixels = flat(16, 16, {200, 40, 40})}, Picture::Kind::Rgb,
-         qRgb(200, 40, 40), false},
+         Picture::Kind::Rgb,
+         qRgb(0, 255, 0),
+         false},
+        {"arithmetic",
+         {.arithmetic = true, .pixels = flat(16, 16, {200, 40, 40})},
+         Picture::Kind::Rgb,
+         qRgb(200, 40, 40),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +198,8 @@ TEST_F(JpegCodecTest, SettingsReachTheFile)
     };
     const Case cases[] = {
         {"baseline-islow", {.quality = 75}, false},
-        {"progressive-optimised-float", {.quality = 75, .progressive = true, .optimizeCoding = true, .dctMethod = 2},
+        {"progressive-optimised-float",
+         {.quality = 75, .progressive = true, .optimizeCoding = true, .dctMethod = 2},
          true},
         {"ifast", {.quality = 75, .dctMethod = 1}, false},
     };
@@ -193,7 +207,7 @@ TEST_F(JpegCodecTest, SettingsReachTheFile)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writejpeg(picture, path("s.jpg"), c.settings).ok());
         const QByteArray bytes = fileBytes(path("s.jpg"));
-        EXPECT_EQ(bytes.contains("\xff\xc2"), c.progressive); // SOF2
+        EXPECT_EQ(bytes.contains("\xff\xc2"), c.progressive);  // SOF2
         EXPECT_EQ(bytes.contains("\xff\xc0"), !c.progressive); // SOF0
         EXPECT_TRUE(decodejpeg(path("s.jpg")).ok());
     }
