@@ -167,6 +167,8 @@ bool writeImagePdf(const QString &path, const ImagePdfOptions &o)
         const std::string user = o.userPassword.toStdString();
         const std::string owner = (o.ownerPassword.isEmpty() ? o.userPassword : o.ownerPassword).toStdString();
         QPDFWriter writer(pdf, fileName.constData());
+        if (o.filter == ImageFilter::None)
+            writer.setCompressStreams(false); // every stream unfiltered, the page contents too
         if (!user.empty() || !owner.empty())
             writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, o.allowCopy, true, true, true, true,
                                              o.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);

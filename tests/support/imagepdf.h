@@ -7,7 +7,7 @@
 
 namespace sorrelin::fixtures {
 
-enum class ImageFilter { Flate, Dct, None };
+enum class ImageFilter { Flate, Dct, None }; // None: the file has no filtered stream at all
 
 struct ImagePdfOptions
 {

@@ -134,6 +134,17 @@ TEST_F(QfTest, LevelOneKeepsImagesLosslessAndOnlyDownsamples)
     EXPECT_EQ(images[0].width, 2400); // 600 dpi
 }
 
+TEST_F(QfTest, UnfilteredStreamsComeOutFlateCompressed)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(100, fx::ImageFilter::None)));
+    ASSERT_EQ(qf(path("in.pdf"), "1", path("out.pdf")), 0);
+    const auto images = ck::imageStreams(path("out.pdf"));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].filter, "/FlateDecode");
+    EXPECT_EQ(images[0].width, 400);
+    EXPECT_LT(ck::fileSize(path("out.pdf")), ck::fileSize(path("in.pdf")));
+}
+
 TEST_F(QfTest, HigherLevelsNeverGiveLargerFiles)
 {
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(150)));
