@@ -403,3 +403,34 @@ TEST(PdfImageStreamsTest, JpegDataIsEmbeddedOnlyWhenItsFrameMatches)
     lossless[sof + 1] = char(0xC3);
     EXPECT_FALSE(pdfimagestreams::jpegembeddable(lossless, {33, 21}, 3));
 }
+
+TEST_F(PdfWriterTest, UnreadableSourcePagesFailAsPagesOrFailTheWrite)
+{
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content += "0 0 1 rg " + std::to_string(i % 500) + " 10 5 5 re f\n";
+    ASSERT_TRUE(pc::writeboxedpdf(path("source.pdf"), {{.content = content}, {.content = content}}));
+    PdfOutputDocument document;
+    auto source = PdfDocument::open(path("source.pdf")).document;
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(document.appendPage(source, 0).ok());
+    ASSERT_TRUE(document.appendPage(source, 1).ok());
+    ASSERT_TRUE(document.write(path("out.pdf"), {}, {}).ok());
+    const QByteArray earlier = readall(path("out.pdf"));
+
+    // The source's page contents are read at every write; cut them off under the document.
+    QFile cut(path("source.pdf"));
+    ASSERT_TRUE(cut.resize(200));
+    const Status again = document.write(path("out.pdf"), {}, {});
+    EXPECT_FALSE(again.ok());
+    EXPECT_FALSE(again.error().isEmpty());
+    EXPECT_EQ(readall(path("out.pdf")), earlier);
+    EXPECT_EQ(leftovers(), (QStringList{"out.pdf", "source.pdf"}));
+
+    // A page whose contents cannot be read is refused when it is added, as a page.
+    PdfOutputDocument later;
+    ASSERT_TRUE(later.appendPicturePage(Picture::fromImage(greyramp(4, 4)), 10, 10).ok());
+    EXPECT_FALSE(later.appendPage(source, 1).ok());
+    EXPECT_EQ(later.pageCount(), 1);
+    EXPECT_TRUE(later.write(path("later.pdf"), {}, {}).ok());
+}
