@@ -16,6 +16,7 @@
 
 #include <random>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sorrelin;
@@ -433,4 +434,31 @@ TEST_F(PdfWriterTest, UnreadableSourcePagesFailAsPagesOrFailTheWrite)
     EXPECT_FALSE(later.appendPage(source, 1).ok());
     EXPECT_EQ(later.pageCount(), 1);
     EXPECT_TRUE(later.write(path("later.pdf"), {}, {}).ok());
+}
+
+TEST_F(PdfWriterTest, PictureDataWaitsInAPrivateFolderThatGoesWithTheDocument)
+{
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    QTemporaryDir privateTmp;
+    qputenv("TMPDIR", privateTmp.path().toLocal8Bit());
+    const auto folders = [&] {
+        return QDir(privateTmp.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    {
+        PdfOutputDocument document;
+        ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(30, 30)), 30, 30).ok());
+        ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(30, 30)), 30, 30).ok());
+        const auto spool = folders();
+        ASSERT_EQ(spool.size(), 1);
+        struct stat mode;
+        ASSERT_EQ(::stat(QFile::encodeName(spool[0].filePath()).constData(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0700u);
+        ASSERT_TRUE(document.write(path("spooled.pdf"), {}, {}).ok());
+        EXPECT_TRUE(pc::qpdfcheck(path("spooled.pdf")));
+    }
+    EXPECT_TRUE(folders().isEmpty());
+    if (savedTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
 }
