@@ -353,6 +353,11 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
     // it again would lose quality on every pass.
     if (dct && !downsample)
         return false;
+    // Lossless Flate data that keeps its size and stays lossless would only come out the
+    // same again: the write step runs this after every page, so decoding it is wasted.
+    const bool flate = filters.size() == 1 && filters[0] == "/FlateDecode" && !dict.hasKey("/DecodeParms");
+    if (flate && !downsample && !filter.jpeg)
+        return false;
 
     const std::shared_ptr<Buffer> raw = image.getRawStreamData();
     std::optional<Pixels> pixels;
