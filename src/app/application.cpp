@@ -1,0 +1,75 @@
+#include "app/application.h"
+
+#include "app/bundlehelper.h"
+#include "mainwindow/dialogs.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/credentialstore.h"
+#include "platform/preferences.h"
+#include "engine/runoptions.h"
+#include "runs/runstarter.h"
+
+#include <QtDebug>
+
+#include <exception>
+
+namespace sorrelin {
+
+App::App(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(justappname);
+    setOrganizationName(justappname);
+    setApplicationVersion(Copyright());
+    setQuitOnLastWindowClosed(true);
+    m_preferences = std::make_unique<JsonPreferences>();
+    m_credentials = std::make_unique<KeychainCredentialStore>();
+    m_dialogs = std::make_unique<QtDialogs>();
+}
+
+App::~App()
+{
+    delete m_window.data();
+}
+
+mainwindow *App::window()
+{
+    if (!m_window) {
+        MainWindowServices services;
+        services.preferences = m_preferences.get();
+        services.credentials = m_credentials.get();
+        services.dialogs = m_dialogs.get();
+        services.starter = &processall;
+        services.getbundleid = &getbundleid;
+        services.justappname = justappname;
+        services.MajorVersion = MajorVersion;
+        services.MinorVersion = MinorVersion;
+        services.BugVersion = BugVersion;
+        m_window = new mainwindow(std::move(services));
+        m_window->setAttribute(Qt::WA_DeleteOnClose);
+        m_dialogs->setParent(m_window);
+    }
+    return m_window;
+}
+
+void App::Event_Opening()
+{
+    mainwindow *w = window();
+    w->show();
+    w->loadsettings();
+}
+
+bool App::notify(QObject *receiver, QEvent *event)
+{
+    // Last guard: an exception that got past a handler's own catch ends that handler only.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ++m_caught;
+        qWarning("An event handler failed: %s", e.what());
+    } catch (...) {
+        ++m_caught;
+        qWarning("An event handler failed");
+    }
+    return false;
+}
+
+} // namespace sorrelin
