@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/runoptions.h"
 #include "options/optionset.h"
 #include "runs/runcontroller.h"
 

@@ -1,0 +1,213 @@
+#include "qpdfencryptor.h"
+
+#include "pdftools/filereplace.h"
+#include "platform/childprocess.h"
+#include "platform/pause.h"
+#include "platform/pdfdocument.h"
+#include "platform/resources.h"
+#include "platform/tempfiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <qpdf/QPDFWriter.hh>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sorrelin::qpdfencryptor {
+
+namespace {
+
+constexpr int qfTimeLimitMs = 10 * 60 * 1000;
+
+// What the result of a locked source gets back from it.
+struct KeptSource
+{
+    bool accessibility = true, extract = true, assemble = true, annotateAndForm = true, formFilling = true,
+         modifyOther = true;
+    qpdf_r3_print_e print = qpdf_r3p_full;
+    // The information dictionary's entries, as new direct objects (strings and names).
+    std::vector<std::pair<std::string, QPDFObjectHandle>> info;
+};
+
+KeptSource keepsource(QPDF &pdf)
+{
+    KeptSource kept;
+    kept.accessibility = pdf.allowAccessibility();
+    kept.extract = pdf.allowExtractAll();
+    kept.assemble = pdf.allowModifyAssembly();
+    kept.annotateAndForm = pdf.allowModifyAnnotation();
+    kept.formFilling = pdf.allowModifyForm();
+    kept.modifyOther = pdf.allowModifyOther();
+    kept.print = pdf.allowPrintHighRes() ? qpdf_r3p_full : pdf.allowPrintLowRes() ? qpdf_r3p_low : qpdf_r3p_none;
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    if (info.isDictionary()) {
+        for (const std::string &key : info.getKeys()) {
+            QPDFObjectHandle value = info.getKey(key);
+            if (value.isString())
+                kept.info.emplace_back(key, QPDFObjectHandle::newUnicodeString(value.getUTF8Value()));
+            else if (value.isName())
+                kept.info.emplace_back(key, QPDFObjectHandle::newName(value.getName()));
+        }
+    }
+    return kept;
+}
+
+// Opens a protected source with the owner password, else with the user password.
+PdfDocument::OpenResult opensource(const QString &path, const QString &owner, const QString &user)
+{
+    PdfDocument::OpenResult opened = PdfDocument::open(path);
+    if (!opened.locked())
+        return opened;
+    for (const QString &password : {owner, user}) {
+        if (password.isEmpty())
+            continue;
+        PdfDocument::OpenResult unlocked = PdfDocument::open(path, password);
+        if (unlocked.ok())
+            return unlocked;
+    }
+    opened.message = QStringLiteral("Neither password opens %1").arg(path);
+    return opened;
+}
+
+Status writeplain(QPDF &pdf, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QPDFWriter writer(pdf, name.constData());
+    writer.setPreserveEncryption(false);
+    writer.write();
+    return Status::success();
+}
+
+// The locked road's last write: qf's output with the source's information, passwords and permissions.
+Status writeprotected(const QString &from, const QString &to, const KeptSource &kept, const QString &owner,
+                      const QString &user)
+{
+    PdfDocument::OpenResult opened = PdfDocument::open(from);
+    if (!opened.ok())
+        return Status::failure(opened.message);
+    QPDF &pdf = *opened.document->qpdf();
+    if (!kept.info.empty()) {
+        QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+        for (const auto &[key, value] : kept.info)
+            info.replaceKey(key, value);
+        pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
+    }
+    const QByteArray name = QFile::encodeName(to);
+    // QPDFWriter keeps pointers to the passwords: keep the buffers alive until it has written.
+    const QByteArray userBytes = user.toUtf8();
+    const QByteArray ownerBytes = (owner.isEmpty() ? user : owner).toUtf8();
+    QPDFWriter writer(pdf, name.constData());
+    writer.setR6EncryptionParameters(userBytes.constData(), ownerBytes.constData(), kept.accessibility, kept.extract,
+                                     kept.assemble, kept.annotateAndForm, kept.formFilling, kept.modifyOther,
+                                     kept.print, true);
+    writer.write();
+    return Status::success();
+}
+
+qint64 filesize(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : -1;
+}
+
+Status compress(const QString &src, const QString &dst, const QString &level, const QString &owner,
+                const QString &user)
+{
+    if (!QFileInfo(src).isFile())
+        return Status::failure(QStringLiteral("%1 does not exist").arg(src));
+    const QString tool = resourcesfolder() + QStringLiteral("/qf");
+    if (!QFileInfo(tool).isExecutable())
+        return Status::failure(QStringLiteral("The recompression tool qf is missing"));
+
+    PdfDocument::OpenResult opened = opensource(src, owner, user);
+    if (!opened.ok())
+        return Status::failure(opened.message);
+    const int pages = opened.document->pageCount();
+    const bool locked = opened.document->needsPassword();
+    const KeptSource kept = keepsource(*opened.document->qpdf());
+
+    TempFile filter(QStringLiteral(".qfilter"));
+    if (!filter.ok())
+        return Status::failure(filter.error());
+    {
+        QFile file(filter.path());
+        const QByteArray line = filterdescription(level).toUtf8() + '\n';
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(line) != line.size() || !file.flush())
+            return Status::failure(QStringLiteral("Cannot write the filter description: %1").arg(file.errorString()));
+    }
+
+    // qf is given no password: a locked source goes to it as an unprotected copy (0600, private folder).
+    TempFile unlocked(QStringLiteral(".pdf"));
+    QString input = src;
+    if (locked) {
+        if (!unlocked.ok())
+            return Status::failure(unlocked.error());
+        const Status written = writeplain(*opened.document->qpdf(), unlocked.path());
+        if (!written.ok())
+            return written;
+        input = unlocked.path();
+    }
+    opened = {};
+
+    const RemoveOnExit output(uniquetemppath(QStringLiteral(".pdf")));
+    if (output.path().isEmpty())
+        return Status::failure(QStringLiteral("The private temporary folder cannot be made"));
+    ChildOptions options;
+    options.timeLimitMs = qfTimeLimitMs;
+    const ChildResult run = runchild(tool, {input, filter.path(), output.path()}, options);
+    if (!run.ok()) {
+        const QString detail = QString::fromUtf8(run.standardError).trimmed();
+        return Status::failure(run.error + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+    }
+
+    const PdfDocument::OpenResult result = PdfDocument::open(output.path());
+    if (!result.ok())
+        return Status::failure(QStringLiteral("qf wrote no readable PDF: %1").arg(result.message));
+    if (result.document->pageCount() != pages)
+        return Status::failure(QStringLiteral("qf's output has %1 pages instead of %2").arg(result.document->pageCount()).arg(pages));
+
+    QString candidate = output.path();
+    TempFile protectedOutput(QStringLiteral(".pdf"));
+    if (locked) {
+        if (!protectedOutput.ok())
+            return Status::failure(protectedOutput.error());
+        const Status written = writeprotected(output.path(), protectedOutput.path(), kept, owner, user);
+        if (!written.ok())
+            return written;
+        const PdfDocument::OpenResult check = PdfDocument::open(protectedOutput.path(), user.isEmpty() ? owner : user);
+        if (!check.ok() || check.document->pageCount() != pages)
+            return Status::failure(QStringLiteral("The protected result cannot be read back"));
+        candidate = protectedOutput.path();
+    }
+
+    const qint64 before = filesize(input);
+    const qint64 after = filesize(candidate);
+    if (after < 0 || after >= before)
+        return Status::failure(QStringLiteral("The recompressed file is not smaller (%1 bytes, was %2)").arg(after).arg(before));
+
+    const Status replaced = replacefile(candidate, dst);
+    if (!replaced.ok())
+        return replaced;
+    pauseseconds(0.2);
+    return Status::success();
+}
+
+} // namespace
+
+Status compresspdf(const QString &src, const QString &dst, const QString &level, const QString &ownerPassword,
+                   const QString &userPassword)
+{
+    // Nothing escapes into the worker: qpdf, files and memory all fail here as a Status.
+    try {
+        return compress(src, dst, level, ownerPassword, userPassword);
+    } catch (const std::exception &e) {
+        return Status::failure(QStringLiteral("Recompression failed: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        return Status::failure(QStringLiteral("Recompression failed"));
+    }
+}
+
+} // namespace sorrelin::qpdfencryptor

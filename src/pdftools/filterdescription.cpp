@@ -1,0 +1,114 @@
+#include "qpdfencryptor.h"
+
+#include <array>
+#include <vector>
+
+namespace sorrelin::qpdfencryptor {
+
+namespace {
+
+struct LevelFilter
+{
+    const char *quality;
+    const char *compression;
+    int resolution;
+    const char *name;
+};
+
+// Levels "1".."9"; the filter name runs the other way from the level.
+constexpr std::array<LevelFilter, 9> levelFilters{{
+    {"0.91655439138412476", "ImageUncompressed", 600, "9"},
+    {"0.81721442937850952", "ImageJPEGCompress", 600, "8"},
+    {"0.61159753799438477", "ImageJPEGCompress", 600, "7"},
+    {"0.37021821737289429", "ImageJPEGCompress", 300, "6"},
+    {"0.092066280543804169", "ImageJPEGCompress", 300, "5"},
+    {"-0.21558459103107452", "ImageJPEGCompress", 300, "4"},
+    {"-0.29573005437850952", "ImageJPEGCompress", 150, "3"},
+    {"-0.48383620381355286", "ImageJPEGCompress", 150, "2"},
+    {"-0.82953935861587524", "ImageJPEGCompress", 150, "1"},
+}};
+
+const LevelFilter &filterfor(const QString &level)
+{
+    if (level.size() == 1 && level.at(0) >= QLatin1Char('1') && level.at(0) <= QLatin1Char('9'))
+        return levelFilters[size_t(level.at(0).unicode() - '1')];
+    return levelFilters[1];
+}
+
+// A property list written as a conventionally indented one would be, with each line break
+// turned into one blank.
+class PlistLine
+{
+public:
+    void add(int depth, const QString &piece) { m_pieces.push_back(QString(depth, QLatin1Char('\t')) + piece); }
+    void key(int depth, const char *name) { add(depth, QStringLiteral("<key>%1</key>").arg(QLatin1String(name))); }
+    void value(int depth, const char *type, const QString &text)
+    {
+        add(depth, QStringLiteral("<%1>%2</%1>").arg(QLatin1String(type), text));
+    }
+    QString text() const { return m_pieces.join(QLatin1Char(' ')); }
+
+private:
+    QStringList m_pieces;
+};
+
+void scalesettings(PlistLine &plist, int depth, const char *name, int resolution)
+{
+    plist.key(depth, name);
+    plist.add(depth, QStringLiteral("<dict>"));
+    plist.key(depth + 1, "ImageResolution");
+    plist.value(depth + 1, "integer", QString::number(resolution));
+    plist.key(depth + 1, "ImageScaleFactor");
+    plist.value(depth + 1, "real", QStringLiteral("0.0"));
+    plist.key(depth + 1, "ImageScaleInterpolate");
+    plist.value(depth + 1, "integer", QStringLiteral("1"));
+    plist.key(depth + 1, "ImageSizeMax");
+    plist.value(depth + 1, "integer", QStringLiteral("0"));
+    plist.key(depth + 1, "ImageSizeMin");
+    plist.value(depth + 1, "integer", QStringLiteral("0"));
+    plist.add(depth, QStringLiteral("</dict>"));
+}
+
+} // namespace
+
+QString filterdescription(const QString &level)
+{
+    const LevelFilter &filter = filterfor(level);
+    PlistLine plist;
+    plist.add(0, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    plist.add(0, QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
+    plist.add(0, QStringLiteral("<plist version=\"1.0\">"));
+    plist.add(0, QStringLiteral("<dict>"));
+    plist.key(1, "Domains");
+    plist.add(1, QStringLiteral("<dict>"));
+    plist.key(2, "Applications");
+    plist.add(2, QStringLiteral("<true/>"));
+    plist.key(2, "Printing");
+    plist.add(2, QStringLiteral("<true/>"));
+    plist.add(1, QStringLiteral("</dict>"));
+    plist.key(1, "FilterData");
+    plist.add(1, QStringLiteral("<dict>"));
+    plist.key(2, "ColorSettings");
+    plist.add(2, QStringLiteral("<dict>"));
+    plist.key(3, "ImageSettings");
+    plist.add(3, QStringLiteral("<dict>"));
+    plist.key(4, "Compression Quality");
+    plist.value(4, "real", QLatin1String(filter.quality));
+    plist.key(4, "ImageCompression");
+    plist.value(4, "string", QLatin1String(filter.compression));
+    scalesettings(plist, 4, "ImageScaleSettings", filter.resolution);
+    scalesettings(plist, 4, "MonoImageScaleSettings", filter.resolution);
+    plist.add(3, QStringLiteral("</dict>"));
+    plist.add(2, QStringLiteral("</dict>"));
+    plist.add(1, QStringLiteral("</dict>"));
+    plist.key(1, "FilterType");
+    plist.value(1, "integer", QStringLiteral("1"));
+    plist.key(1, "Name");
+    plist.value(1, "string", QLatin1String(filter.name));
+    plist.add(0, QStringLiteral("</dict>"));
+    plist.add(0, QStringLiteral("</plist>"));
+    return plist.text();
+}
+
+} // namespace sorrelin::qpdfencryptor

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <memory>
+#include <stdexcept>
+
+namespace sorrelin::qpdfencryptor {
+
+// The filter description qf applies for a compression level "1".."9" (any other text: "2"):
+// one line holding an XML property list, without the line end.
+QString filterdescription(const QString &level);
+
+// Recompresses src into dst through qf (src may equal dst: in place). owner/user: the passwords the
+// result must carry when src is encrypted (the run's own). Failure leaves dst as it was.
+// Succeeds only when the result is strictly smaller than qf's input.
+Status compresspdf(const QString &src, const QString &dst, const QString &level,
+                   const QString &ownerPassword, const QString &userPassword);
+
+// Writes the header version of `code` (see pdfheaderversion) into the file's "%PDF-x.y" header
+// through perl, in place; the file keeps its length. Failure leaves the file as it was.
+Status perlpdfversion(const QString &path, int code);
+
+struct PageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// A new page of its own document; it does not depend on the source page's document.
+struct ResizedPage
+{
+    std::shared_ptr<QPDF> document;
+    QPDFPageObjectHelper page;
+};
+
+// Redraws `page` on a new page of width x height points (0: the page's own size on that side,
+// truncated to whole points), each direction scaled on its own. Throws PageError.
+ResizedPage resizepdfpage(const QPDFPageObjectHelper &page, int width, int height);
+
+struct ExifValues
+{
+    QString dotsPerInch, author, title, subject, software;
+};
+
+// "Sorrelin  v" followed by `version`.
+QString exifsoftware(const QString &version);
+
+// Normalises typographic quotes and the grave accent to straight quotes and the apostrophe.
+QString santitext(const QString &text);
+
+// The arguments of the exiftool fallback for the JPEG at `path`, in order.
+QStringList exiftoolarguments(const QString &path, const ExifValues &values);
+
+// Stamps resolution, author, title, subject and software into the JPEG at `path` through exempi,
+// falling back to <resources>/exiftool/exiftool when exempi fails.
+Status updateexif(const QString &path, const ExifValues &values);
+
+} // namespace sorrelin::qpdfencryptor

@@ -1,0 +1,73 @@
+#include "childprocess.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace sorrelin {
+
+ChildResult runchild(const QString &program, const QStringList &arguments, const ChildOptions &options)
+{
+    ChildResult result;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!options.workingFolder.isEmpty())
+        process.setWorkingDirectory(options.workingFolder);
+    if (!options.unsetEnvironment.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : options.unsetEnvironment)
+            environment.remove(name);
+        process.setProcessEnvironment(environment);
+    }
+    if (options.discardOutput) {
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    if (options.standardInput.isEmpty())
+        process.setStandardInputFile(QProcess::nullDevice());
+
+    QDeadlineTimer deadline(options.timeLimitMs);
+    process.start(QIODevice::ReadWrite);
+    if (!process.waitForStarted(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
+        result.error = QStringLiteral("%1 could not be started: %2").arg(program, process.errorString());
+        return result;
+    }
+    result.started = true;
+
+    if (!options.standardInput.isEmpty()) {
+        process.write(options.standardInput);
+        while (process.bytesToWrite() > 0 && !deadline.hasExpired() && process.state() == QProcess::Running)
+            process.waitForBytesWritten(int(qMax<qint64>(deadline.remainingTime(), 1)));
+        process.closeWriteChannel();
+    }
+
+    // Read as it comes so a chatty child never blocks on a full pipe.
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        process.waitForFinished(int(qBound(qint64(1), deadline.remainingTime(), qint64(200))));
+        if (!options.discardOutput) {
+            result.standardOutput += process.readAllStandardOutput();
+            result.standardError += process.readAllStandardError();
+        }
+    }
+    if (process.state() != QProcess::NotRunning) {
+        result.timedOut = true;
+        result.error = QStringLiteral("%1 did not finish in time").arg(program);
+        process.kill();
+        process.waitForFinished(5000);
+        return result;
+    }
+    if (!options.discardOutput) {
+        result.standardOutput += process.readAllStandardOutput();
+        result.standardError += process.readAllStandardError();
+    }
+    result.crashed = process.exitStatus() == QProcess::CrashExit;
+    result.exitCode = result.crashed ? -1 : process.exitCode();
+    if (result.crashed)
+        result.error = QStringLiteral("%1 crashed").arg(program);
+    else if (result.exitCode != 0)
+        result.error = QStringLiteral("%1 ended with exit code %2").arg(program).arg(result.exitCode);
+    return result;
+}
+
+} // namespace sorrelin

@@ -1,0 +1,471 @@
+#include "pdfwriter.h"
+
+#include "platform/pdfdocument.h"
+#include "platform/pdfimagestreams.h"
+#include "platform/qpdfsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <qpdf/PDFVersion.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sorrelin {
+
+struct PdfOutputDocument::Spool
+{
+    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/sorrelin-pdf-XXXXXX")}; // mode 0700
+    QFile file;
+
+    bool open()
+    {
+        if (file.isOpen())
+            return true;
+        if (!dir.isValid())
+            return false;
+        file.setFileName(dir.filePath(QStringLiteral("pictures")));
+        return file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+    }
+};
+
+namespace {
+
+using Spool = PdfOutputDocument::Spool;
+
+// Appends what it is given to the spool file.
+class SpoolPipeline : public Pipeline
+{
+public:
+    explicit SpoolPipeline(QFile &file) : Pipeline("spool", nullptr), m_file(file) {}
+    void write(unsigned char const *data, size_t len) override
+    {
+        if (m_file.write(reinterpret_cast<const char *>(data), qint64(len)) != qint64(len))
+            throw std::runtime_error("The picture data cannot be stored: " + m_file.errorString().toStdString());
+        m_count += qint64(len);
+    }
+    void finish() override {}
+    qint64 count() const { return m_count; }
+
+private:
+    QFile &m_file;
+    qint64 m_count = 0;
+};
+
+// Gives qpdf one picture's data from the spool file, at every write.
+class SpoolData : public QPDFObjectHandle::StreamDataProvider
+{
+public:
+    SpoolData(std::shared_ptr<Spool> spool, qint64 offset, qint64 length)
+        : m_spool(std::move(spool)), m_offset(offset), m_length(length)
+    {
+    }
+
+    void provideStreamData(QPDFObjGen const &, Pipeline *pipeline) override
+    {
+        QFile &file = m_spool->file;
+        if (!file.seek(m_offset))
+            throw std::runtime_error("The picture data cannot be read back");
+        QByteArray chunk;
+        qint64 left = m_length;
+        while (left > 0) {
+            chunk = file.read(qMin<qint64>(left, 1 << 20));
+            if (chunk.isEmpty())
+                throw std::runtime_error("The picture data cannot be read back");
+            pipeline->write(reinterpret_cast<unsigned char const *>(chunk.constData()), size_t(chunk.size()));
+            left -= chunk.size();
+        }
+        pipeline->finish();
+    }
+
+private:
+    std::shared_ptr<Spool> m_spool;
+    qint64 m_offset;
+    qint64 m_length;
+};
+
+// Writes to a file descriptor; a failed write throws, which fails the whole write.
+class FilePipeline : public Pipeline
+{
+public:
+    explicit FilePipeline(int fd) : Pipeline("file", nullptr), m_fd(fd) {}
+    void write(unsigned char const *data, size_t len) override
+    {
+        while (len > 0) {
+            const ssize_t done = ::write(m_fd, data, len);
+            if (done < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw std::runtime_error(std::string("The file cannot be written: ") + std::strerror(errno));
+            }
+            data += done;
+            len -= size_t(done);
+        }
+    }
+    void finish() override {}
+
+private:
+    int m_fd;
+};
+
+// A file created beside the target, removed unless it was renamed into place.
+class TemporaryBeside
+{
+public:
+    ~TemporaryBeside()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_name.isEmpty())
+            ::unlink(m_name.constData());
+    }
+
+    bool create(const QString &target)
+    {
+        const QFileInfo info(target);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString name = info.absoluteDir().filePath(
+                QStringLiteral(".%1.%2.tmp")
+                    .arg(info.fileName(), QString::number(QRandomGenerator::global()->generate64(), 16)));
+            const QByteArray encoded = QFile::encodeName(name);
+            m_fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_name = encoded;
+                return true;
+            }
+            if (errno != EEXIST) {
+                m_error = QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+        }
+        m_error = QStringLiteral("no free temporary name");
+        return false;
+    }
+
+    bool closefile()
+    {
+        const bool synced = ::fdatasync(m_fd) == 0;
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        if (!synced || !closed)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return synced && closed;
+    }
+
+    bool renameto(const QString &target)
+    {
+        if (::rename(m_name.constData(), QFile::encodeName(target).constData()) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_name.clear();
+        return true;
+    }
+
+    int fd() const { return m_fd; }
+    const char *name() const { return m_name.constData(); }
+    const QString &error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QByteArray m_name;
+    QString m_error;
+};
+
+bool samefile(const struct stat &a, const QString &path)
+{
+    struct stat b;
+    return ::stat(QFile::encodeName(path).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+QString cleanpath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName());
+}
+
+QString randompassword()
+{
+    quint32 words[6];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toBase64());
+}
+
+QString failuretext(const std::exception &e)
+{
+    if (const auto *qpdf = dynamic_cast<const QPDFExc *>(&e))
+        return QString::fromStdString(qpdf->getMessageDetail());
+    return QString::fromUtf8(e.what());
+}
+
+// Reads the written file back: it opens, holds every page, and is encrypted exactly when it
+// must be, with the asked permissions and no way in without the user password.
+Status verifywritten(const char *name, int pages, const QString &user, const QString &owner, const PdfSecurity &security)
+{
+    const bool encrypted = !owner.isEmpty();
+    try {
+        auto check = qpdfsupport::quietqpdf();
+        check->processFile(name, encrypted ? owner.toUtf8().constData() : nullptr);
+        if (check->isEncrypted() != encrypted)
+            return Status::failure(encrypted ? QStringLiteral("The written file is not encrypted")
+                                             : QStringLiteral("The written file is encrypted"));
+        if (int(check->getAllPages().size()) != pages)
+            return Status::failure(QStringLiteral("The written file does not hold every page"));
+        if (!encrypted)
+            return Status::success();
+        if (!check->ownerPasswordMatched())
+            return Status::failure(QStringLiteral("The written file does not take its owner password"));
+
+        auto asUser = qpdfsupport::quietqpdf();
+        try {
+            asUser->processFile(name, user.isEmpty() ? nullptr : user.toUtf8().constData());
+        } catch (const QPDFExc &) {
+            return Status::failure(QStringLiteral("The written file does not open with its user password"));
+        }
+        if (asUser->ownerPasswordMatched() && user != owner)
+            return Status::failure(QStringLiteral("The written file opens with full rights"));
+        if (asUser->allowExtractAll() != security.allowCopy || asUser->allowPrintHighRes() != security.allowPrint)
+            return Status::failure(QStringLiteral("The written file does not carry the asked permissions"));
+        if (!user.isEmpty()) {
+            auto anyone = qpdfsupport::quietqpdf();
+            try {
+                anyone->processFile(name, nullptr);
+                return Status::failure(QStringLiteral("The written file opens without a password"));
+            } catch (const QPDFExc &e) {
+                if (e.getErrorCode() != qpdf_e_password)
+                    throw;
+            }
+        }
+        return Status::success();
+    } catch (const std::exception &e) {
+        return Status::failure(QStringLiteral("The written file cannot be read back: ") + failuretext(e));
+    }
+}
+
+} // namespace
+
+PdfOutputDocument::PdfOutputDocument() : m_pdf(qpdfsupport::quietqpdf())
+{
+    m_pdf->emptyPDF();
+}
+
+PdfOutputDocument::~PdfOutputDocument() = default;
+
+void PdfOutputDocument::setInfo(const PdfDocumentInfo &info)
+{
+    try {
+        auto dictionary = QPDFObjectHandle::newDictionary();
+        const auto add = [&](const char *key, const QString &text) {
+            if (!text.isEmpty())
+                dictionary.replaceKey(key, QPDFObjectHandle::newUnicodeString(text.toStdString()));
+        };
+        add("/Title", info.title);
+        add("/Subject", info.subject);
+        add("/Author", info.author);
+        add("/Creator", info.creator);
+        add("/Producer", info.producer);
+        const std::string now = QUtil::qpdf_time_to_pdf_time(QUtil::get_current_qpdf_time());
+        dictionary.replaceKey("/CreationDate", QPDFObjectHandle::newString(now));
+        dictionary.replaceKey("/ModDate", QPDFObjectHandle::newString(now));
+        m_pdf->getTrailer().replaceKey("/Info", m_pdf->makeIndirectObject(dictionary));
+    } catch (const std::exception &) {
+        // Only memory can fail here; the document simply goes without information.
+    }
+}
+
+Status PdfOutputDocument::appendPicturePage(const Picture &picture, double widthPoints, double heightPoints)
+{
+    if (picture.isNull())
+        return Status::failure(QStringLiteral("The page has no picture"));
+    if (!std::isfinite(widthPoints) || !std::isfinite(heightPoints) || widthPoints <= 0 || heightPoints <= 0)
+        return Status::failure(QStringLiteral("The page size %1 x %2 is not usable").arg(widthPoints).arg(heightPoints));
+    try {
+        if (!m_spool)
+            m_spool = std::make_shared<Spool>();
+        if (!m_spool->open())
+            return Status::failure(QStringLiteral("No temporary file for the picture data: ")
+                                   + m_spool->file.errorString());
+        QFile &file = m_spool->file;
+        if (!file.seek(file.size()))
+            return Status::failure(QStringLiteral("The picture data cannot be stored"));
+        const qint64 offset = file.pos();
+        SpoolPipeline spooled(file);
+        const auto encoding = pdfimagestreams::encodeimage(picture, spooled);
+
+        auto image = QPDFObjectHandle::newStream(m_pdf.get());
+        auto dict = image.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.width()));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height()));
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(encoding.colourSpace));
+        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(encoding.bitsPerComponent));
+        image.replaceStreamData(std::make_shared<SpoolData>(m_spool, offset, spooled.count()),
+                                QPDFObjectHandle::newName(encoding.filter),
+                                encoding.decodeParms.isInitialized() ? encoding.decodeParms
+                                                                     : QPDFObjectHandle::newNull());
+
+        const std::string w = qpdfsupport::pdfnumber(widthPoints);
+        const std::string h = qpdfsupport::pdfnumber(heightPoints);
+        auto content = QPDFObjectHandle::newStream(m_pdf.get(), "q\n" + w + " 0 0 " + h + " 0 0 cm\n/Im0 Do\nQ\n");
+
+        auto xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Im0", image);
+        auto resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xobjects);
+        auto mediaBox = QPDFObjectHandle::newArray();
+        mediaBox.appendItem(QPDFObjectHandle::newInteger(0));
+        mediaBox.appendItem(QPDFObjectHandle::newInteger(0));
+        mediaBox.appendItem(QPDFObjectHandle::parse(w));
+        mediaBox.appendItem(QPDFObjectHandle::parse(h));
+
+        auto page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", mediaBox);
+        page.replaceKey("/Contents", content);
+        page.replaceKey("/Resources", resources);
+        QPDFPageDocumentHelper(*m_pdf).addPage(QPDFPageObjectHelper(m_pdf->makeIndirectObject(page)), false);
+        return Status::success();
+    } catch (const std::exception &e) {
+        return Status::failure(QStringLiteral("The page cannot be made: ") + failuretext(e));
+    }
+}
+
+Status PdfOutputDocument::appendPage(const std::shared_ptr<PdfDocument> &source, int index)
+{
+    if (!source)
+        return Status::failure(QStringLiteral("No document to take the page from"));
+    const auto page = source->page(index);
+    if (!page)
+        return Status::failure(QStringLiteral("The document has no page %1").arg(index + 1));
+    try {
+        QPDFPageDocumentHelper(*m_pdf).addPage(*page, false);
+    } catch (const std::exception &e) {
+        return Status::failure(QStringLiteral("The page cannot be copied: ") + failuretext(e));
+    }
+    if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
+        m_sources.push_back(source);
+    return Status::success();
+}
+
+Status PdfOutputDocument::appendPage(const QPDFPageObjectHelper &page, const std::shared_ptr<QPDF> &owner)
+{
+    try {
+        QPDFPageObjectHelper copy = page; // the helper's accessors are not const
+        QPDF *actual = copy.getObjectHandle().getOwningQPDF();
+        if (!owner || actual != owner.get())
+            return Status::failure(QStringLiteral("The page does not belong to the document given with it"));
+        if (actual == m_pdf.get())
+            return Status::failure(QStringLiteral("The page is already part of this document"));
+        QPDFPageDocumentHelper(*m_pdf).addPage(copy, false);
+    } catch (const std::exception &e) {
+        return Status::failure(QStringLiteral("The page cannot be copied: ") + failuretext(e));
+    }
+    if (std::find(m_owners.begin(), m_owners.end(), owner) == m_owners.end())
+        m_owners.push_back(owner);
+    return Status::success();
+}
+
+int PdfOutputDocument::pageCount() const
+{
+    try {
+        return int(m_pdf->getAllPages().size());
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+Status PdfOutputDocument::refusedpath(const QString &path, const QStringList &protectedPaths) const
+{
+    QStringList inputs = protectedPaths;
+    for (const auto &source : m_sources)
+        inputs << source->path();
+
+    const QString target = cleanpath(path);
+    for (const QString &input : inputs)
+        if (!input.isEmpty() && cleanpath(input) == target)
+            return Status::failure(QStringLiteral("The output would replace the input %1").arg(input));
+
+    struct stat existing;
+    if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
+        return Status::success(); // nothing there to lose
+    if (S_ISDIR(existing.st_mode))
+        return Status::failure(QStringLiteral("The output path %1 is a folder").arg(path));
+    if (!S_ISREG(existing.st_mode))
+        return Status::failure(QStringLiteral("The output path %1 is not a plain file").arg(path));
+    for (const QString &input : inputs)
+        if (!input.isEmpty() && samefile(existing, input))
+            return Status::failure(QStringLiteral("The output would replace the input %1").arg(input));
+    return Status::success();
+}
+
+Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security, const QStringList &protectedPaths)
+{
+    if (path.isEmpty())
+        return Status::failure(QStringLiteral("No output path"));
+    const Status allowed = refusedpath(path, protectedPaths);
+    if (!allowed.ok())
+        return allowed;
+
+    const QString user = security.userPassword;
+    QString owner = security.ownerPassword;
+    if (owner.isEmpty() && !user.isEmpty())
+        owner = randompassword(); // an empty owner password would open the file with full rights
+    const bool encrypt = !owner.isEmpty();
+
+    TemporaryBeside temporary;
+    if (!temporary.create(path))
+        return Status::failure(QStringLiteral("The file %1 cannot be created: %2").arg(path, temporary.error()));
+    struct stat existing;
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
+        ::fchmod(temporary.fd(), existing.st_mode & 07777);
+
+    try {
+        QPDFWriter writer(*m_pdf);
+        FilePipeline out(temporary.fd());
+        writer.setOutputPipeline(&out);
+        // Streams go out as they are: picture data is compressed once, when its page is made.
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setCompressStreams(true);
+        std::string version = m_pdf->getPDFVersion();
+        for (const auto &source : m_sources)
+            version = std::max(version, source->qpdf()->getPDFVersion());
+        for (const auto &other : m_owners)
+            version = std::max(version, other->getPDFVersion());
+        writer.setMinimumPDFVersion(version);
+        if (encrypt) {
+            writer.setR6EncryptionParameters(user.toUtf8().constData(), owner.toUtf8().constData(), true,
+                                             security.allowCopy, true, true, true, true,
+                                             security.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
+        }
+        writer.write();
+    } catch (const std::exception &e) {
+        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, failuretext(e)));
+    }
+    if (!temporary.closefile())
+        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, temporary.error()));
+
+    const Status verified = verifywritten(temporary.name(), pageCount(), user, owner, security);
+    if (!verified.ok())
+        return verified;
+    if (!temporary.renameto(path))
+        return Status::failure(QStringLiteral("The file %1 cannot be replaced: %2").arg(path, temporary.error()));
+    return Status::success();
+}
+
+} // namespace sorrelin

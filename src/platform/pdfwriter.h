@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/picture.h"
+#include "platform/result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <memory>
+#include <vector>
+
+namespace sorrelin {
+
+class PdfDocument;
+
+struct PdfDocumentInfo
+{
+    QString title, subject, author, creator, producer;
+};
+
+struct PdfSecurity
+{
+    QString userPassword, ownerPassword;
+    bool allowCopy = false;
+    bool allowPrint = false;
+};
+
+// A PDF being built page by page through qpdf, and written (again) after every step. Picture
+// data is compressed once, when its page is added, and kept in a private temporary file, so a
+// long document costs little memory however often it is written. Pages of other documents are
+// read from them lazily at every write: their sources are kept alive here. One per worker.
+class PdfOutputDocument
+{
+public:
+    PdfOutputDocument();
+    ~PdfOutputDocument();
+    PdfOutputDocument(const PdfOutputDocument &) = delete;
+    PdfOutputDocument &operator=(const PdfOutputDocument &) = delete;
+
+    // The document information written with the file; empty texts are left out.
+    void setInfo(const PdfDocumentInfo &info);
+
+    // A page of widthPoints x heightPoints showing the whole picture, stretched to fill it.
+    // The picture goes in as it is, in its own kind: Mono as 1 bit per pixel (CCITT G4, or
+    // Flate when that is smaller), Grey as DeviceGray and Rgb as DeviceRGB, 8 bits, Flate; a
+    // picture carrying JPEG data of the same pixels embeds that data unchanged (DCTDecode).
+    Status appendPicturePage(const Picture &picture, double widthPoints, double heightPoints);
+    // Page `index` (from 0) of `source`, as it stands.
+    Status appendPage(const std::shared_ptr<PdfDocument> &source, int index);
+    // A page of another QPDF, which `owner` must be.
+    Status appendPage(const QPDFPageObjectHelper &page, const std::shared_ptr<QPDF> &owner);
+    int pageCount() const;
+
+    // Writes the whole document to `path` through a temporary file beside it, renamed over
+    // `path` only once the written file has been read back and found complete. Refuses a
+    // path that is, or names the same file as, one of `protectedPaths` or a document pages
+    // were taken from. With either password set the file is encrypted with AES-256 (R6):
+    // allowCopy -> extract, allowPrint -> print, the other permissions allowed; a user
+    // password without an owner password gets a random owner password, so opening the file
+    // never lifts its restrictions. On failure `path` is left as it was.
+    Status write(const QString &path, const PdfSecurity &security, const QStringList &protectedPaths);
+
+    struct Spool; // compressed picture data waiting to be written
+
+private:
+    Status refusedpath(const QString &path, const QStringList &protectedPaths) const;
+
+    std::shared_ptr<QPDF> m_pdf;
+    std::shared_ptr<Spool> m_spool;
+    std::vector<std::shared_ptr<PdfDocument>> m_sources;
+    std::vector<std::shared_ptr<QPDF>> m_owners;
+};
+
+} // namespace sorrelin

@@ -1,0 +1,48 @@
+#include "resources.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace sorrelin {
+
+namespace {
+
+QMutex g_lock;
+QString g_override;
+
+QString executablefolder()
+{
+    // /proc/self/exe works before (and without) a QCoreApplication.
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
+bool inside(const QString &path, const QString &folder)
+{
+    const QString base = QDir::cleanPath(folder);
+    return path == base || path.startsWith(base + QLatin1Char('/'));
+}
+
+} // namespace
+
+QString resourcesfolder()
+{
+    {
+        QMutexLocker locker(&g_lock);
+        if (!g_override.isEmpty())
+            return g_override;
+    }
+    const QString exe = executablefolder();
+    const QString buildTree = QStringLiteral(SORRELIN_BUILD_TREE);
+    if (!exe.isEmpty() && inside(exe, QFileInfo(buildTree).canonicalFilePath()))
+        return QStringLiteral(SORRELIN_BUILD_RESOURCES);
+    return QDir::cleanPath(exe + QStringLiteral("/../" SORRELIN_INSTALL_RESOURCES_RELATIVE));
+}
+
+void setresourcesfolder(const QString &folder)
+{
+    QMutexLocker locker(&g_lock);
+    g_override = folder;
+}
+
+} // namespace sorrelin

@@ -1,0 +1,405 @@
+#include "platform/pdfdocument.h"
+#include "platform/pdfimagestreams.h"
+#include "platform/pdfwriter.h"
+#include "support/fixtures.h"
+#include "pdfchecks.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include <unistd.h>
+
+using namespace sorrelin;
+namespace fx = sorrelin::fixtures;
+namespace pc = sorrelin::pdfchecks;
+
+namespace {
+
+const QList<QRgb> kBlackWhite{qRgb(0, 0, 0), qRgb(255, 255, 255)};
+
+// A scan of text, roughly: white paper with short black strokes at uneven places.
+QImage textlikemono(int width, int height)
+{
+    std::mt19937 rng(4711);
+    QImage image(width, height, QImage::Format_Mono);
+    image.setColorTable(kBlackWhite);
+    image.fill(1);
+    for (int y = 4; y + 8 < height; y += 11)
+        for (int x = 3 + int(rng() % 5); x + 6 < width; x += 4 + int(rng() % 9))
+            for (int dy = int(rng() % 3); dy < 6 + int(rng() % 3); ++dy)
+                for (int dx = 0; dx < 1 + int(rng() % 3); ++dx)
+                    image.setPixel(x + dx, y + dy, 0);
+    return image;
+}
+
+// Dithered noise, which fax coding does badly.
+QImage noisemono(int width, int height)
+{
+    std::mt19937 rng(12345);
+    QImage image(width, height, QImage::Format_Mono);
+    image.setColorTable(kBlackWhite);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, rng() & 1);
+    return image;
+}
+
+QImage greyramp(int width, int height)
+{
+    QImage image(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.scanLine(y)[x] = uchar((x * 7 + y * 3) & 0xFF);
+    return image;
+}
+
+QImage colours(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelColor(x, y, QColor((x * 5) & 0xFF, (y * 9) & 0xFF, (x * y) & 0xFF));
+    return image;
+}
+
+QByteArray jpegof(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// A picture as a JPEG decoder gives it: the decoded pixels with the file's data.
+Picture jpegpicture(const QImage &image)
+{
+    const QByteArray bytes = jpegof(image);
+    return Picture::fromImage(QImage::fromData(bytes, "JPEG"), 150, 150).withJpegData(bytes);
+}
+
+QByteArray readall(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class PdfWriterTest : public testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QStringList leftovers() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir dir;
+};
+
+struct PictureCase
+{
+    const char *name;
+    Picture picture;
+    const char *colour;
+    int bits;
+    const char *encoding;
+};
+
+TEST_F(PdfWriterTest, PicturesGoInLosslesslyInTheirOwnKind)
+{
+    const QImage jpegSource = colours(64, 48);
+    const Picture rgbJpeg = jpegpicture(jpegSource);
+    const Picture greyJpeg = jpegpicture(greyramp(40, 30));
+    // JPEG data that does not match the pixels it came with is not trusted.
+    const Picture strayJpeg = Picture::fromImage(colours(30, 20)).withJpegData(jpegof(colours(31, 20)));
+    ASSERT_EQ(greyJpeg.kind(), Picture::Kind::Grey);
+
+    const std::vector<PictureCase> cases{
+        {"text-like 1-bit", Picture::fromImage(textlikemono(203, 97), 204, 98), "gray", 1, "ccitt"},
+        {"noise 1-bit", Picture::fromImage(noisemono(64, 40)), "gray", 1, "image"},
+        {"grey", Picture::fromImage(greyramp(70, 33)), "gray", 8, "image"},
+        {"rgb", Picture::fromImage(colours(45, 37)), "rgb", 8, "image"},
+        {"rgb jpeg", rgbJpeg, "rgb", 8, "jpeg"},
+        {"grey jpeg", greyJpeg, "gray", 8, "jpeg"},
+        {"stray jpeg", strayJpeg, "rgb", 8, "image"},
+    };
+    for (const PictureCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QString::fromUtf8(c.name) + ".pdf");
+        PdfOutputDocument document;
+        ASSERT_TRUE(document.appendPicturePage(c.picture, 300, 200).ok());
+        ASSERT_TRUE(document.write(out, {}, {}).ok());
+        EXPECT_TRUE(pc::qpdfcheck(out));
+
+        const auto images = pc::imagelist(out);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].width, c.picture.width());
+        EXPECT_EQ(images[0].height, c.picture.height());
+        EXPECT_EQ(images[0].colour, c.colour);
+        EXPECT_EQ(images[0].bitsPerComponent, c.bits);
+        EXPECT_EQ(images[0].encoding, c.encoding);
+
+        const QString folder = path(QString::fromUtf8(c.name));
+        if (QByteArray(c.encoding) == "jpeg") {
+            EXPECT_EQ(pc::extractedjpeg(out, folder), c.picture.jpegData()) << "the JPEG data must be embedded as it is";
+        } else {
+            const QImage extracted = pc::extractedimage(out, folder);
+            if (c.picture.kind() == Picture::Kind::Rgb)
+                EXPECT_TRUE(pc::samergb(extracted, c.picture.image()));
+            else
+                EXPECT_TRUE(pc::samegrey(extracted, c.picture.image()));
+        }
+    }
+}
+
+TEST_F(PdfWriterTest, CcittDataDecodesToTheSameBlackAndWhite)
+{
+    // Through poppler's rendering too: at four pixels a picture pixel, each block's centre
+    // shows that pixel.
+    const QImage mono = textlikemono(301, 97);
+    PdfOutputDocument document;
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(mono), 301, 97).ok());
+    ASSERT_TRUE(document.write(path("fax.pdf"), {}, {}).ok());
+    ASSERT_EQ(pc::imagelist(path("fax.pdf")).at(0).encoding, "ccitt");
+    const pc::ToolRun rendered = pc::run("pdftoppm", {"-r", "288", "-gray", "-png", "-singlefile", path("fax.pdf"),
+                                                      path("fax")});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err.toStdString();
+    const QImage page = QImage(path("fax.png")).convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_EQ(page.size(), mono.size() * 4);
+    int wrong = 0;
+    for (int y = 0; y < mono.height(); ++y)
+        for (int x = 0; x < mono.width(); ++x)
+            wrong += (page.constScanLine(4 * y + 2)[4 * x + 2] < 128) != (mono.pixelIndex(x, y) == 0);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(PdfWriterTest, PagesTakeTheirSizeInPointsWhateverThePicture)
+{
+    struct Size
+    {
+        double width, height;
+        const char *shown;
+    };
+    const std::vector<Size> sizes{{612, 792, "612 x 792 pts"}, {419.5, 595.25, "419.5 x 595.25 pts"},
+                                  {2.125, 10000, "2.125 x 10000 pts"}};
+    PdfOutputDocument document;
+    for (const Size &size : sizes)
+        ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(20, 10)), size.width, size.height).ok());
+    EXPECT_EQ(document.pageCount(), 3);
+    ASSERT_TRUE(document.write(path("sizes.pdf"), {}, {}).ok());
+    EXPECT_TRUE(pc::qpdfcheck(path("sizes.pdf")));
+    const auto info = pc::pdfinfo(path("sizes.pdf"), true);
+    EXPECT_EQ(info.value("Pages"), "3");
+    for (size_t i = 0; i < sizes.size(); ++i)
+        EXPECT_TRUE(info.value(QStringLiteral("Page %1 size").arg(i + 1)).startsWith(sizes[i].shown))
+            << info.value(QStringLiteral("Page %1 size").arg(i + 1)).toStdString();
+}
+
+TEST_F(PdfWriterTest, UnusablePagesAreRefusedAndLeaveTheDocumentAsItWas)
+{
+    PdfOutputDocument document;
+    const Picture picture = Picture::fromImage(greyramp(8, 8));
+    ASSERT_TRUE(document.appendPicturePage(picture, 100, 100).ok());
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, double>> bad{{0, 100}, {100, -1}, {nan, 100}, {100, inf}};
+    for (const auto &[w, h] : bad)
+        EXPECT_FALSE(document.appendPicturePage(picture, w, h).ok()) << w << " x " << h;
+    EXPECT_FALSE(document.appendPicturePage(Picture(), 100, 100).ok());
+    EXPECT_EQ(document.pageCount(), 1);
+    ASSERT_TRUE(document.write(path("one.pdf"), {}, {}).ok());
+    EXPECT_EQ(pc::pdfinfo(path("one.pdf")).value("Pages"), "1");
+}
+
+TEST_F(PdfWriterTest, InformationIsWrittenAndEmptyTextsLeftOut)
+{
+    PdfOutputDocument document;
+    document.setInfo({.title = "Quarterly – Ü", .subject = "Scans", .author = "", .creator = "Sorrelin",
+                      .producer = "Sorrelin"});
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(4, 4)), 72, 72).ok());
+    ASSERT_TRUE(document.write(path("info.pdf"), {}, {}).ok());
+    const auto info = pc::pdfinfo(path("info.pdf"));
+    EXPECT_EQ(info.value("Title"), "Quarterly – Ü");
+    EXPECT_EQ(info.value("Subject"), "Scans");
+    EXPECT_EQ(info.value("Creator"), "Sorrelin");
+    EXPECT_EQ(info.value("Producer"), "Sorrelin");
+    EXPECT_FALSE(info.contains("Author"));
+    EXPECT_FALSE(info.contains("Keywords"));
+    EXPECT_TRUE(info.contains("CreationDate"));
+}
+
+struct SecurityCase
+{
+    const char *name;
+    PdfSecurity security;
+};
+
+TEST_F(PdfWriterTest, PasswordsEncryptWithAes256AndTheAskedPermissions)
+{
+    const std::vector<SecurityCase> cases{
+        {"both, nothing allowed", {"user pw", "owner pw", false, false}},
+        {"both, copy allowed", {"user pw", "owner pw", true, false}},
+        {"owner only, print allowed", {"", "owner pw", false, true}},
+        {"user only", {"user pw", "", true, true}},
+    };
+    for (const SecurityCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QString::fromUtf8(c.name) + ".pdf");
+        PdfOutputDocument document;
+        ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(textlikemono(50, 50)), 50, 50).ok());
+        const Status written = document.write(out, c.security, {});
+        ASSERT_TRUE(written.ok()) << written.error().toStdString();
+
+        const QString opener = c.security.userPassword;
+        EXPECT_TRUE(pc::qpdfcheck(out, opener.isEmpty() ? c.security.ownerPassword : opener));
+        const QString asUser = pc::showencryption(out, opener);
+        EXPECT_TRUE(asUser.contains("R = 6")) << asUser.toStdString();
+        EXPECT_TRUE(asUser.contains("file encryption method: AESv3"));
+        EXPECT_TRUE(asUser.contains("Supplied password is user password"));
+        EXPECT_TRUE(asUser.contains(QStringLiteral("extract for any purpose: ")
+                                    + (c.security.allowCopy ? "allowed" : "not allowed")));
+        EXPECT_TRUE(asUser.contains(QStringLiteral("print high resolution: ")
+                                    + (c.security.allowPrint ? "allowed" : "not allowed")));
+        EXPECT_TRUE(asUser.contains("modify anything: allowed"));
+
+        if (!c.security.ownerPassword.isEmpty()) {
+            EXPECT_TRUE(pc::showencryption(out, c.security.ownerPassword).contains("Supplied password is owner password"));
+        }
+        if (!opener.isEmpty()) {
+            EXPECT_TRUE(PdfDocument::open(out).locked());
+            // Without an owner password of its own, the file still keeps its restrictions.
+            EXPECT_FALSE(pc::showencryption(out, QString()).contains("Supplied password is owner password"));
+            EXPECT_FALSE(pc::showencryption(out, opener).contains("owner password"));
+        }
+    }
+}
+
+TEST_F(PdfWriterTest, NoPasswordWritesAPlainFile)
+{
+    PdfOutputDocument document;
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(5, 5)), 10, 10).ok());
+    ASSERT_TRUE(document.write(path("plain.pdf"), {.allowCopy = true, .allowPrint = false}, {}).ok());
+    EXPECT_TRUE(pc::showencryption(path("plain.pdf")).contains("File is not encrypted"));
+}
+
+TEST_F(PdfWriterTest, WritingAgainReplacesTheFileWithEveryPageSoFar)
+{
+    PdfOutputDocument document;
+    for (int page = 1; page <= 3; ++page) {
+        ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(10, 10 * page)), 100, 100 * page).ok());
+        ASSERT_TRUE(document.write(path("growing.pdf"), {"u", "o", false, false}, {}).ok());
+        EXPECT_TRUE(pc::qpdfcheck(path("growing.pdf"), "u"));
+        EXPECT_EQ(PdfDocument::open(path("growing.pdf"), "u").document->pageCount(), page);
+    }
+    EXPECT_EQ(leftovers(), QStringList{"growing.pdf"});
+}
+
+TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
+{
+    ASSERT_TRUE(fx::writePdf(path("input.pdf"), {.pages = 2}));
+    ASSERT_TRUE(fx::writeBytes(path("earlier.pdf"), "earlier contents"));
+    ASSERT_TRUE(QFile::link(path("input.pdf"), path("link.pdf")));
+    ASSERT_EQ(::link(QFile::encodeName(path("input.pdf")).constData(), QFile::encodeName(path("hard.pdf")).constData()), 0);
+    QDir(dir.path()).mkdir("folder.pdf");
+    const QByteArray input = readall(path("input.pdf"));
+    const QStringList inputs{QFileInfo(path("input.pdf")).canonicalFilePath()};
+
+    PdfOutputDocument document;
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(5, 5)), 10, 10).ok());
+    for (const char *name : {"input.pdf", "link.pdf", "hard.pdf", "./sub/../input.pdf"})
+        EXPECT_FALSE(document.write(path(name), {}, inputs).ok()) << name;
+    EXPECT_FALSE(document.write(path("folder.pdf"), {}, {}).ok());
+    EXPECT_FALSE(document.write(path("missing/out.pdf"), {}, {}).ok());
+    EXPECT_FALSE(document.write(QString(), {}, {}).ok());
+    EXPECT_EQ(readall(path("input.pdf")), input);
+
+    // A document pages were taken from is an input, whether or not the caller says so.
+    auto source = PdfDocument::open(path("input.pdf")).document;
+    ASSERT_TRUE(document.appendPage(source, 0).ok());
+    EXPECT_FALSE(document.write(path("input.pdf"), {}, {}).ok());
+    EXPECT_EQ(readall(path("input.pdf")), input);
+
+    ASSERT_TRUE(document.write(path("earlier.pdf"), {}, inputs).ok());
+    EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
+    QStringList expected{"earlier.pdf", "hard.pdf", "input.pdf", "link.pdf"};
+    EXPECT_EQ(leftovers(), expected) << "no temporary file stays behind";
+}
+
+TEST_F(PdfWriterTest, PagesOfOtherDocumentsAreCopiedAsTheyStandAndKeptAlive)
+{
+    ASSERT_TRUE(fx::writePdf(path("three.pdf"), {.pages = 3, .width = 300, .height = 400}));
+    ASSERT_TRUE(fx::writePdf(path("locked.pdf"), {.pages = 1, .userPassword = "secret", .ownerPassword = "owner"}));
+    PdfOutputDocument document;
+    {
+        auto three = PdfDocument::open(path("three.pdf")).document;
+        auto locked = PdfDocument::open(path("locked.pdf"), "secret").document;
+        ASSERT_TRUE(three && locked);
+        for (int index : {2, 0, 1, 2})
+            ASSERT_TRUE(document.appendPage(three, index).ok()) << index;
+        ASSERT_TRUE(document.appendPage(locked, 0).ok());
+        EXPECT_FALSE(document.appendPage(three, 3).ok());
+        EXPECT_FALSE(document.appendPage(three, -1).ok());
+        EXPECT_FALSE(document.appendPage(std::shared_ptr<PdfDocument>(), 0).ok());
+    } // only the output document holds the sources now
+    EXPECT_EQ(document.pageCount(), 5);
+    ASSERT_TRUE(document.write(path("copied.pdf"), {}, {}).ok());
+    EXPECT_TRUE(pc::qpdfcheck(path("copied.pdf")));
+
+    const pc::ToolRun text = pc::run("pdftotext", {"-layout", path("copied.pdf"), "-"});
+    const QStringList pages = text.out.split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GE(pages.size(), 5);
+    const QStringList expected{"Page 3", "Page 1", "Page 2", "Page 3", "Page 1"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pages[i].trimmed(), expected[i]) << i;
+    EXPECT_TRUE(pc::pdfinfo(path("copied.pdf"), true).value("Page 1 size").startsWith("300 x 400 pts"));
+    EXPECT_TRUE(pc::showencryption(path("copied.pdf")).contains("File is not encrypted"));
+}
+
+TEST_F(PdfWriterTest, PagesOfAnotherQpdfNeedTheirOwner)
+{
+    auto owner = std::make_shared<QPDF>();
+    owner->emptyPDF();
+    auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 144 72] /Resources << >> >>");
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(owner.get(), "0 0 1 rg 0 0 72 72 re f"));
+    QPDFPageDocumentHelper(*owner).addPage(QPDFPageObjectHelper(owner->makeIndirectObject(page)), false);
+    const QPDFPageObjectHelper helper = owner->getAllPages().at(0);
+
+    auto stranger = std::make_shared<QPDF>();
+    stranger->emptyPDF();
+    PdfOutputDocument document;
+    EXPECT_FALSE(document.appendPage(helper, stranger).ok());
+    EXPECT_FALSE(document.appendPage(helper, nullptr).ok());
+    ASSERT_TRUE(document.appendPage(helper, owner).ok());
+    owner.reset();
+    ASSERT_TRUE(document.write(path("foreign.pdf"), {}, {}).ok());
+    EXPECT_TRUE(pc::qpdfcheck(path("foreign.pdf")));
+    EXPECT_TRUE(pc::pdfinfo(path("foreign.pdf"), true).value("Page 1 size").startsWith("144 x 72 pts"));
+}
+
+TEST(PdfImageStreamsTest, JpegDataIsEmbeddedOnlyWhenItsFrameMatches)
+{
+    const QByteArray rgb = jpegof(colours(33, 21));
+    const QByteArray grey = jpegof(greyramp(33, 21));
+    EXPECT_TRUE(pdfimagestreams::jpegembeddable(rgb, {33, 21}, 3));
+    EXPECT_TRUE(pdfimagestreams::jpegembeddable(grey, {33, 21}, 1));
+    EXPECT_FALSE(pdfimagestreams::jpegembeddable(rgb, {33, 21}, 1));
+    EXPECT_FALSE(pdfimagestreams::jpegembeddable(rgb, {32, 21}, 3));
+    EXPECT_FALSE(pdfimagestreams::jpegembeddable(rgb.left(20), {33, 21}, 3));
+    EXPECT_FALSE(pdfimagestreams::jpegembeddable(QByteArray("\xFF\xD8\xFF\xDA\x00\x02", 6), {33, 21}, 3));
+    EXPECT_FALSE(pdfimagestreams::jpegembeddable(QByteArray(), {33, 21}, 3));
+    QByteArray lossless = rgb;
+    const qsizetype sof = lossless.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    lossless[sof + 1] = char(0xC3);
+    EXPECT_FALSE(pdfimagestreams::jpegembeddable(lossless, {33, 21}, 3));
+}

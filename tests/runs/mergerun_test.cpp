@@ -1,0 +1,108 @@
+#include "runs_fixture.h"
+
+#include "inputlist/jobtable.h"
+#include "runs/mergeworker.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace sorrelin;
+using namespace sorrelin::testing;
+namespace fx = sorrelin::fixtures;
+
+namespace {
+
+void merged(RunFixture &f, const QString &name)
+{
+    f.options.mergealltosinglepdf = true;
+    f.options.singlepdfname = name;
+}
+
+} // namespace
+
+TEST(MergeRun, EverySelectedPageGoesIntoOneFile)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("scan.tif"), 3, fx::TiffPage{2550, 3300, 1, 1}));
+    ASSERT_TRUE(fx::writePdf(f.inputPath("report.pdf"), fx::PdfOptions{4}));
+    f.add(QStringLiteral("scan.tif"));
+    f.add(QStringLiteral("report.pdf"));
+    f.list.setCell(1, FileListModel::RangeColumn, QStringLiteral("2-3"));
+    merged(f, QStringLiteral("All pages"));
+    ASSERT_TRUE(f.run());
+
+    const QString status = f.controller.display().statustext;
+    EXPECT_TRUE(status.startsWith(QStringLiteral("All Done\n"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("All pages.pdf is being Saved"))) << status.toStdString();
+    EXPECT_EQ(f.options.singlepdfname, QStringLiteral("All pages.pdf"));
+    const QString out = f.outPath("All pages.pdf");
+    EXPECT_EQ(pagecount(out), 5);
+    int code = 0;
+    tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &code);
+    EXPECT_EQ(code, 0);
+    // The 300-dpi scan pages keep their physical size, as on the split road.
+    const QString info = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                          QStringLiteral("-l"), QStringLiteral("4"), out});
+    EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  612 x 792 pts"))) << info.toStdString();
+    const QString text = tool(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 2")) && text.contains(QStringLiteral("Page 3")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Page 4")));
+}
+
+TEST(MergeRun, TheMergedNameIsABareFileName)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    f.add(QStringLiteral("a.tif"));
+    merged(f, QStringLiteral("../../escaped.pdf"));
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(pagecount(f.outPath("escaped.pdf")), 1);
+    EXPECT_FALSE(QFile::exists(f.dir.path() + QStringLiteral("/../escaped.pdf")));
+
+    // A name that is no file name at all is refused with a line, and nothing is written.
+    RunFixture g;
+    ASSERT_TRUE(fx::writeTiff(g.inputPath("a.tif"), 1));
+    g.add(QStringLiteral("a.tif"));
+    RunState state;
+    state.beginrun(false);
+    MergeWorkerArgs args{&state, populatelist(g.list), RunOptions()};
+    args.options.tfilename = g.outPath();
+    args.options.newfilename = QStringLiteral("sub/..");
+    processmergeall(args);
+    const auto s = state.snapshot();
+    EXPECT_TRUE(s.texttoadd.contains(QStringLiteral("is not a file name"))) << s.texttoadd.toStdString();
+    EXPECT_TRUE(s.boliao);
+    EXPECT_TRUE(QDir(g.outPath()).isEmpty());
+}
+
+TEST(MergeRun, NeverMergesOntoAnInput)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writePdf(f.inputPath("Combined.PDF"), fx::PdfOptions{2}));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    f.add(QStringLiteral("Combined.PDF"));
+    f.add(QStringLiteral("a.tif"));
+    f.options.savein = QStringLiteral("[Source Folder]");
+    merged(f, QStringLiteral("Combined.PDF"));
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(pagecount(f.inputPath("Combined.PDF")), 2);
+    EXPECT_TRUE(f.controller.display().statustext.contains(QStringLiteral("is one of the files to merge")));
+}
+
+TEST(MergeRun, AFailedRowIsReportedAndTheOthersAreMerged)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    ASSERT_TRUE(fx::writeBytes(f.inputPath("bad.png"), "\x89PNG\r\n\x1a\n broken"));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("c.tif"), 2));
+    for (const char *name : {"a.tif", "bad.png", "c.tif"})
+        f.add(QString::fromUtf8(name));
+    merged(f, QStringLiteral("m.pdf"));
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath("bad.png"));
+    EXPECT_EQ(pagecount(f.outPath("m.pdf")), 3);
+}

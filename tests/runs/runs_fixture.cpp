@@ -1,0 +1,77 @@
+#include "runs_fixture.h"
+
+#include "platform/pause.h"
+#include "runs/runstarter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <chrono>
+#include <thread>
+
+namespace sorrelin::testing {
+
+RunFixture::RunFixture()
+{
+    setpausesenabled(false);
+    QDir(dir.path()).mkdir(QStringLiteral("in"));
+    QDir(dir.path()).mkdir(QStringLiteral("out"));
+    options.savein = outPath();
+}
+
+QString RunFixture::inputPath(const QString &name) const
+{
+    return dir.path() + QStringLiteral("/in/") + name;
+}
+
+QString RunFixture::outPath(const QString &name) const
+{
+    return dir.path() + QStringLiteral("/out") + (name.isEmpty() ? QString() : u'/' + name);
+}
+
+void RunFixture::add(const QString &name)
+{
+    examinecandidate(name, dir.path() + QStringLiteral("/in"), Adder::AddFiles, list, examination);
+}
+
+bool RunFixture::run()
+{
+    if (processall(controller, options, list, {}) != StartResult::Started)
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    // A guard against a run that never ends, not a speed check.
+    while (clock.elapsed() < 120000) {
+        if (controller.tick()) {
+            controller.waitforworkers();
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    controller.state().requeststop();
+    controller.waitforworkers();
+    return false;
+}
+
+QString tool(const QString &program, const QStringList &arguments, int *code, const QByteArray &input)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.write(input + '\n');
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    if (code)
+        *code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAll());
+}
+
+int pagecount(const QString &pdf)
+{
+    int code = 0;
+    const QString out = tool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), pdf}, &code);
+    return code == 0 ? out.trimmed().toInt() : -1;
+}
+
+} // namespace sorrelin::testing

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "inputlist/examine.h"
+#include "inputlist/filelistmodel.h"
+#include "options/optionset.h"
+#include "runs/runcontroller.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace sorrelin::testing {
+
+// A folder of inputs, the list the add-files command would build from them, and a run over it.
+class RunFixture
+{
+public:
+    RunFixture();
+
+    QString inputPath(const QString &name) const;
+    QString outPath(const QString &name = QString()) const;
+    // Examines and appends `name` from the input folder, as the add-files command does.
+    void add(const QString &name);
+
+    // Starts the run with the current options and ticks it until it ends (false when it hangs).
+    bool run();
+
+    QTemporaryDir dir;
+    FileListModel list;
+    OptionSet options;
+    RunController controller;
+    QString examination;
+};
+
+// Output of a program run with an argument list; exit code in `code`.
+QString tool(const QString &program, const QStringList &arguments, int *code = nullptr,
+             const QByteArray &input = QByteArray());
+int pagecount(const QString &pdf);
+
+} // namespace sorrelin::testing

@@ -1,0 +1,277 @@
+#include "runs_fixture.h"
+
+#include "engine/worker.h"
+#include "inputlist/jobtable.h"
+#include "options/popuplists.h"
+#include "platform/pdfdocument.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace sorrelin;
+using namespace sorrelin::testing;
+namespace fx = sorrelin::fixtures;
+
+namespace {
+
+int row(const QStringList &rows, const char *text)
+{
+    return int(rows.indexOf(QString::fromUtf8(text)));
+}
+
+QSizeF mediabox(const QString &pdf, int index, const QString &password = QString())
+{
+    const auto opened = PdfDocument::open(pdf, password);
+    if (!opened.ok())
+        return {};
+    auto page = opened.document->page(index);
+    if (!page)
+        return {};
+    const auto box = page->getMediaBox().getArrayAsRectangle();
+    return QSizeF(box.urx - box.llx, box.ury - box.lly);
+}
+
+bool checks(const QString &pdf, const QString &password = QString())
+{
+    int code = 0;
+    QStringList args{QStringLiteral("--check"), pdf};
+    if (!password.isEmpty())
+        args.prepend(QStringLiteral("--password-file=-"));
+    tool(QStringLiteral("qpdf"), args, &code, password.toUtf8());
+    return code == 0;
+}
+
+QString encryption(const QString &pdf, const QString &password)
+{
+    return tool(QStringLiteral("qpdf"), {QStringLiteral("--password-file=-"), QStringLiteral("--show-encryption"), pdf},
+                nullptr, password.toUtf8());
+}
+
+} // namespace
+
+TEST(SplitRun, ImageInputsBecomeOnePdfEachOnTwoWorkers)
+{
+    RunFixture f;
+    fx::TiffPage a4{2480, 3508, 8, 1};
+    a4.xResolution = a4.yResolution = 300;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("scan.tif"), 1, a4));
+    fx::TiffPage fax{1728, 1100, 1, 1};
+    fax.xResolution = 204;
+    fax.yResolution = 98;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("fax.tif"), 3, fax));
+    QImage photo(640, 480, QImage::Format_RGB32);
+    photo.fill(QColor(200, 30, 40));
+    photo.setDotsPerMeterX(3780); // 96 dpi
+    photo.setDotsPerMeterY(3780);
+    ASSERT_TRUE(photo.save(f.inputPath("photo.jpg"), "JPG"));
+    ASSERT_TRUE(photo.save(f.inputPath("picture.png"), "PNG"));
+    for (const char *name : {"scan.tif", "fax.tif", "photo.jpg", "picture.png"})
+        f.add(QString::fromUtf8(name));
+    ASSERT_EQ(f.list.count(), 4);
+    f.options.pdftitle = QStringLiteral("Quarterly scans");
+
+    ASSERT_TRUE(f.run());
+    const QString status = f.controller.display().statustext;
+    EXPECT_TRUE(status.startsWith(QStringLiteral("All Done\n"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("fax.tif Page 3 is being Processed")));
+    EXPECT_TRUE(status.contains(QStringLiteral("scan.PDF is being Saved")));
+    EXPECT_EQ(f.controller.state().snapshot().errorlist, QString());
+
+    EXPECT_EQ(pagecount(f.outPath("scan.PDF")), 1);
+    EXPECT_EQ(pagecount(f.outPath("fax.PDF")), 3);
+    EXPECT_EQ(pagecount(f.outPath("photo.PDF")), 1);
+    EXPECT_EQ(pagecount(f.outPath("picture.PDF")), 1);
+    for (const char *name : {"scan.PDF", "fax.PDF", "photo.PDF", "picture.PDF"})
+        EXPECT_TRUE(checks(f.outPath(QString::fromUtf8(name)))) << name;
+
+    // Physical sizes per axis: A4 at 300 dpi, the fax page at 204 x 98 dpi, the photo at 96 dpi.
+    EXPECT_EQ(mediabox(f.outPath("scan.PDF"), 0), QSizeF(595, 841));
+    EXPECT_EQ(mediabox(f.outPath("fax.PDF"), 2), QSizeF(609, 808));
+    EXPECT_EQ(mediabox(f.outPath("photo.PDF"), 0), QSizeF(480, 360));
+
+    // The scan keeps its detail and its kind: 2480 x 3508 grey, and the fax stays 1-bit.
+    const QString images = tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), f.outPath("scan.PDF")});
+    EXPECT_TRUE(images.contains(QStringLiteral("2480  3508  gray    1   8"))) << images.toStdString();
+    const QString faxImages = tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), f.outPath("fax.PDF")});
+    EXPECT_TRUE(faxImages.contains(QStringLiteral("1728  1100  gray    1   1"))) << faxImages.toStdString();
+
+    const QString info = tool(QStringLiteral("pdfinfo"), {f.outPath("scan.PDF")});
+    EXPECT_TRUE(info.contains(QStringLiteral("Quarterly scans"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("PDF version:     1.4"))) << info.toStdString();
+}
+
+TEST(SplitRun, ResizeModesSetThePageSize)
+{
+    const struct
+    {
+        const char *resizeby, *resizeto, *pagesize;
+        QSizeF page;
+    } cases[] = {
+        {"None", "100", "As Is", {612, 792}},
+        {"Percentage", "50", "As Is", {306, 396}},
+        {"Page Size", "100", "A4", {595, 842}},
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("page.tif"), 1, fx::TiffPage{850, 1100, 8, 1, false, 100, 100}));
+        f.add(QStringLiteral("page.tif"));
+        f.options.resizeby = row(resizebyRows(), c.resizeby);
+        f.options.resizeto = row(resizetoRows(), c.resizeto);
+        f.options.pagesize = row(pagesizeRows(), c.pagesize);
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(mediabox(f.outPath("page.PDF"), 0), c.page) << c.resizeby;
+    }
+}
+
+TEST(SplitRun, PasswordsAndPermissionsAreInTheFile)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("b.tif"), 1));
+    f.add(QStringLiteral("a.tif"));
+    f.add(QStringLiteral("b.tif"));
+    f.options.pdfpassword = QStringLiteral("open sesame");
+    f.options.allowprint = true;
+    ASSERT_TRUE(f.run());
+
+    for (const char *name : {"a.PDF", "b.PDF"}) {
+        const QString pdf = f.outPath(QString::fromUtf8(name));
+        EXPECT_TRUE(PdfDocument::open(pdf).locked()) << name;
+        const auto opened = PdfDocument::open(pdf, QStringLiteral("open sesame"));
+        ASSERT_TRUE(opened.ok()) << name;
+        EXPECT_TRUE(checks(pdf, QStringLiteral("open sesame")));
+        const QString shown = encryption(pdf, QStringLiteral("open sesame"));
+        // Opened with the user password only: the random owner password keeps the limits.
+        EXPECT_TRUE(shown.contains(QStringLiteral("R = 6"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("extract for any purpose: not allowed"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("print high resolution: allowed"))) << shown.toStdString();
+    }
+}
+
+TEST(SplitRun, NoPasswordMeansAPlainFile)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    f.add(QStringLiteral("a.tif"));
+    ASSERT_TRUE(f.run());
+    const QString shown = encryption(f.outPath("a.PDF"), QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("File is not encrypted"))) << shown.toStdString();
+}
+
+TEST(SplitRun, TakenNamesGetTheFirstFreeNumberAndInputsAreNeverOverwritten)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    ASSERT_TRUE(fx::writeBytes(f.outPath("a.PDF"), "keep me"));
+    ASSERT_TRUE(fx::writeBytes(f.outPath("a_1.PDF"), "keep me too"));
+    f.add(QStringLiteral("a.tif"));
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(pagecount(f.outPath("a_2.PDF")), 1);
+    QFile kept(f.outPath("a.PDF"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
+
+    // Source-folder output next to a PDF input named like the output.
+    RunFixture g;
+    ASSERT_TRUE(fx::writePdf(g.inputPath("report.PDF"), fx::PdfOptions{2}));
+    g.add(QStringLiteral("report.PDF"));
+    g.options.savein = QStringLiteral("[Source Folder]");
+    ASSERT_TRUE(g.run());
+    EXPECT_EQ(pagecount(g.inputPath("report.PDF")), 2);
+    EXPECT_EQ(pagecount(g.inputPath("report_1.PDF")), 2);
+}
+
+TEST(SplitRun, MissingInputsAndFailedPagesAreReportedWhileTheRowIsWritten)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("gone.tif"), 1));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("two.tif"), 2));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("ok.tif"), 1));
+    f.add(QStringLiteral("gone.tif"));
+    f.add(QStringLiteral("two.tif"));
+    f.add(QStringLiteral("ok.tif"));
+    ASSERT_EQ(f.list.count(), 3);
+    f.list.setCell(1, FileListModel::RangeColumn, QStringLiteral("1-3")); // page 3 does not exist
+    QFile::remove(f.inputPath("gone.tif"));
+
+    ASSERT_TRUE(f.run());
+    const QString status = f.controller.display().statustext;
+    EXPECT_TRUE(status.startsWith(QStringLiteral("All Done\nThese TIFFs could not be processed\n\n"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(f.inputPath("two.tif")));
+    EXPECT_FALSE(status.contains(f.inputPath("gone.tif")));
+    EXPECT_EQ(pagecount(f.outPath("two.PDF")), 2);
+    EXPECT_EQ(pagecount(f.outPath("ok.PDF")), 1);
+    EXPECT_FALSE(QFile::exists(f.outPath("gone.PDF")));
+}
+
+TEST(SplitRun, CorruptInputGoesToTheErrorListAndLeavesNoFile)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeBytes(f.inputPath("broken.jpg"), QByteArray("\xff\xd8\xff\xe0 not really a jpeg", 22)));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("fine.tif"), 1));
+    f.add(QStringLiteral("broken.jpg"));
+    f.add(QStringLiteral("fine.tif"));
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath("broken.jpg"));
+    EXPECT_FALSE(QFile::exists(f.outPath("broken.PDF")));
+    EXPECT_EQ(pagecount(f.outPath("fine.PDF")), 1);
+}
+
+TEST(SplitRun, AStopRequestEndsTheWorkerAtItsNextRow)
+{
+    fx::TiffPage page;
+    QTemporaryDir dir;
+    ASSERT_TRUE(fx::writeTiff(dir.filePath("a.tif"), 1, page));
+    FileListModel list;
+    QString status;
+    examinecandidate(QStringLiteral("a.tif"), dir.path(), Adder::AddFiles, list, status);
+    RunState state;
+    state.beginrun(true);
+    state.requeststop();
+    SplitWorkerArgs args{&state, populatelist(list), RunOptions(), true, 0, 0, std::make_shared<PageFolders>()};
+    args.options.msavein = dir.path();
+    processsingle(args);
+    const auto s = state.snapshot();
+    EXPECT_TRUE(s.texttoadd.startsWith(QStringLiteral("Processing Terminated by User "))) << s.texttoadd.toStdString();
+    EXPECT_TRUE(s.boliao && s.boliao1);
+    EXPECT_FALSE(s.isrunning);
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.PDF")));
+}
+
+TEST(SplitRun, PageFilesForJpgAndPng)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("scan.tif"), 12, fx::TiffPage{100, 50, 8, 1}));
+    ASSERT_TRUE(fx::writePdf(f.inputPath("scan.pdf"), fx::PdfOptions{2}));
+    f.add(QStringLiteral("scan.tif"));
+    f.add(QStringLiteral("scan.pdf"));
+    f.list.setCell(0, FileListModel::RangeColumn, QStringLiteral("9-10"));
+    f.options.fileformat = row(fileformatRows(), "JPG");
+    f.options.pdfauthor = QStringLiteral("A. Author");
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(f.controller.state().snapshot().errorlist, QString());
+
+    // One folder per row; the second row named like the first gets "_1".
+    EXPECT_TRUE(QFile::exists(f.outPath("scan/scan 09.JPG")));
+    EXPECT_TRUE(QFile::exists(f.outPath("scan/scan 10.JPG")));
+    EXPECT_TRUE(QFile::exists(f.outPath("scan_1/scan 1.JPG")));
+    EXPECT_TRUE(QFile::exists(f.outPath("scan_1/scan 2.JPG")));
+    const QImage rendered(f.outPath("scan_1/scan 1.JPG"));
+    EXPECT_EQ(rendered.size(), QSize(612, 792));
+    const QString exif = tool(QStringLiteral("exiftool"), {QStringLiteral("-Artist"), QStringLiteral("-Creator"),
+                                                           f.outPath("scan/scan 09.JPG")});
+    EXPECT_TRUE(exif.contains(QStringLiteral("A. Author"))) << exif.toStdString();
+
+    RunFixture g;
+    ASSERT_TRUE(fx::writeTiff(g.inputPath("one.tif"), 1, fx::TiffPage{100, 50, 8, 3}));
+    g.add(QStringLiteral("one.tif"));
+    g.options.fileformat = row(fileformatRows(), "PNG");
+    g.options.resizeby = row(resizebyRows(), "Percentage");
+    g.options.resizeto = row(resizetoRows(), "50");
+    ASSERT_TRUE(g.run());
+    EXPECT_EQ(QImage(g.outPath("one/one.PNG")).size(), QSize(50, 25));
+}

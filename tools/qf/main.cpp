@@ -1,0 +1,107 @@
+// qf <input.pdf> <filter description> <output.pdf>
+//
+// Applies a filter description to a PDF: images above the filter's resolution are downsampled,
+// and with JPEG compression recompressed when that makes them smaller. The output is written
+// whole (a temporary file beside it, then a rename) or not at all.
+#include "filtersettings.h"
+#include "recompress.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFLogger.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdio>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum ExitCode { Done = 0, Failed = 1, Usage = 2, BadFilter = 3, BadInput = 4 };
+
+int fail(ExitCode code, const QString &message)
+{
+    std::cerr << "qf: " << message.toLocal8Bit().constData() << std::endl;
+    return code;
+}
+
+int run(const QString &inputPath, const QString &filterPath, const QString &outputPath)
+{
+    QFile filterFile(filterPath);
+    if (!filterFile.open(QIODevice::ReadOnly))
+        return fail(BadFilter, QStringLiteral("cannot read %1: %2").arg(filterPath, filterFile.errorString()));
+    QString filterError;
+    const auto filter = sorrelin::qf::parsefiltersettings(filterFile.readAll(), &filterError);
+    if (!filter)
+        return fail(BadFilter, QStringLiteral("%1 is no filter description: %2").arg(filterPath, filterError));
+
+    const QFileInfo input(inputPath);
+    const QFileInfo output(outputPath);
+    if (input.exists() && output.exists() && input.canonicalFilePath() == output.canonicalFilePath())
+        return fail(Usage, QStringLiteral("the output must not be the input"));
+
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    auto logger = QPDFLogger::create();
+    logger->setInfo(logger->discard());
+    logger->setWarn(logger->discard());
+    logger->setError(logger->discard());
+    pdf.setLogger(logger);
+    const QByteArray inputName = QFile::encodeName(inputPath);
+    try {
+        pdf.processFile(inputName.constData());
+    } catch (const QPDFExc &e) {
+        return fail(BadInput, QStringLiteral("cannot open %1: %2").arg(inputPath, QString::fromStdString(e.getMessageDetail())));
+    }
+
+    sorrelin::qf::recompressimages(pdf, *filter);
+
+    QTemporaryFile temporary(output.absolutePath() + QStringLiteral("/.") + output.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temporary.open())
+        return fail(Failed, QStringLiteral("cannot write beside %1: %2").arg(outputPath, temporary.errorString()));
+    FILE *file = fdopen(dup(temporary.handle()), "wb");
+    if (!file)
+        return fail(Failed, QStringLiteral("cannot write beside %1").arg(outputPath));
+    {
+        QPDFWriter writer(pdf);
+        writer.setOutputFile("qf output", file, true);
+        // Encryption of the input (one that opened without a password) is kept, as QPDFWriter does
+        // by default; streams without a filter, or with LZW or ASCII ones, come out Flate-compressed.
+        writer.setCompressStreams(true);
+        writer.setDecodeLevel(qpdf_dl_generalized);
+        writer.setObjectStreamMode(qpdf_o_preserve);
+        writer.write();
+    }
+    if (fsync(temporary.handle()) != 0)
+        return fail(Failed, QStringLiteral("cannot write %1").arg(outputPath));
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(temporary.handle(), 0666 & ~mask);
+    temporary.close();
+    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(outputPath).constData()) != 0)
+        return fail(Failed, QStringLiteral("cannot write %1").arg(outputPath));
+    temporary.setAutoRemove(false);
+    return Done;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 4) {
+        std::cerr << "usage: qf <input.pdf> <filter description> <output.pdf>" << std::endl;
+        return Usage;
+    }
+    try {
+        return run(QFile::decodeName(argv[1]), QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+    } catch (const std::exception &e) {
+        return fail(Failed, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        return fail(Failed, QStringLiteral("unexpected failure"));
+    }
+}

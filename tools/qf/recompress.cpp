@@ -1,0 +1,431 @@
+#include "recompress.h"
+
+#include <QImage>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <turbojpeg.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sorrelin::qf {
+
+namespace {
+
+constexpr qint64 maxPixels = 100'000'000; // larger images are left alone
+constexpr int maxFormDepth = 16;
+
+struct Matrix
+{
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    // this followed by `then`: a point goes through this first (PDF's "M x CTM").
+    Matrix then(const Matrix &m) const
+    {
+        return {a * m.a + b * m.c,       a * m.b + b * m.d,       c * m.a + d * m.c,
+                c * m.b + d * m.d,       e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f};
+    }
+};
+
+std::optional<Matrix> matrixof(std::vector<QPDFObjectHandle> numbers)
+{
+    if (numbers.size() != 6)
+        return std::nullopt;
+    double v[6];
+    for (size_t i = 0; i < 6; ++i) {
+        if (!numbers[i].isNumber())
+            return std::nullopt;
+        v[i] = numbers[i].getNumericValue();
+    }
+    return Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+// The largest size, in points, at which each image is placed.
+struct Placement
+{
+    double width = 0;
+    double height = 0;
+};
+using Placements = std::map<QPDFObjGen, Placement>;
+
+class ContentWalker : public QPDFObjectHandle::ParserCallbacks
+{
+public:
+    ContentWalker(Placements &placements, QPDFObjectHandle resources, const Matrix &ctm, int depth,
+                  std::set<QPDFObjGen> &activeForms)
+        : m_placements(placements), m_resources(resources), m_ctm(ctm), m_depth(depth), m_activeForms(activeForms)
+    {
+    }
+
+    void handleObject(QPDFObjectHandle object) override
+    {
+        if (!object.isOperator()) {
+            m_operands.push_back(object);
+            return;
+        }
+        const std::string op = object.getOperatorValue();
+        if (op == "q") {
+            m_stack.push_back(m_ctm);
+        } else if (op == "Q") {
+            if (!m_stack.empty()) {
+                m_ctm = m_stack.back();
+                m_stack.pop_back();
+            }
+        } else if (op == "cm") {
+            if (auto m = matrixof(m_operands))
+                m_ctm = m->then(m_ctm);
+        } else if (op == "Do" && m_operands.size() == 1 && m_operands[0].isName()) {
+            place(m_operands[0].getName());
+        }
+        m_operands.clear();
+    }
+
+    void handleEOF() override {}
+
+private:
+    void place(const std::string &name)
+    {
+        if (!m_resources.isDictionary())
+            return;
+        QPDFObjectHandle xobjects = m_resources.getKey("/XObject");
+        if (!xobjects.isDictionary())
+            return;
+        QPDFObjectHandle xobject = xobjects.getKey(name);
+        if (!xobject.isStream() || !xobject.isIndirect())
+            return;
+        QPDFObjectHandle dict = xobject.getDict();
+        QPDFObjectHandle subtype = dict.getKey("/Subtype");
+        if (subtype.isNameAndEquals("/Image")) {
+            Placement &p = m_placements[xobject.getObjGen()];
+            p.width = std::max(p.width, std::hypot(m_ctm.a, m_ctm.b));
+            p.height = std::max(p.height, std::hypot(m_ctm.c, m_ctm.d));
+        } else if (subtype.isNameAndEquals("/Form") && m_depth < maxFormDepth &&
+                   !m_activeForms.count(xobject.getObjGen())) {
+            Matrix formMatrix;
+            if (dict.getKey("/Matrix").isArray()) {
+                if (auto m = matrixof(dict.getKey("/Matrix").getArrayAsVector()))
+                    formMatrix = *m;
+            }
+            QPDFObjectHandle resources = dict.getKey("/Resources");
+            m_activeForms.insert(xobject.getObjGen());
+            ContentWalker inner(m_placements, resources.isDictionary() ? resources : m_resources,
+                                formMatrix.then(m_ctm), m_depth + 1, m_activeForms);
+            try {
+                xobject.parseAsContents(&inner);
+            } catch (const std::exception &) {
+                // A damaged form only hides its own images.
+            }
+            m_activeForms.erase(xobject.getObjGen());
+        }
+    }
+
+    Placements &m_placements;
+    QPDFObjectHandle m_resources;
+    Matrix m_ctm;
+    int m_depth;
+    std::set<QPDFObjGen> &m_activeForms;
+    std::vector<Matrix> m_stack;
+    std::vector<QPDFObjectHandle> m_operands;
+};
+
+Placements placeimages(QPDF &pdf)
+{
+    Placements placements;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        std::set<QPDFObjGen> activeForms;
+        ContentWalker walker(placements, page.getAttribute("/Resources", false), Matrix(), 0, activeForms);
+        try {
+            page.parseContents(&walker);
+        } catch (const std::exception &) {
+            // Images of a page whose content cannot be read keep an unknown placement: left alone.
+        }
+    }
+    return placements;
+}
+
+// Objects used as soft masks or masks of other images: recompressing them would break the pair.
+std::set<QPDFObjGen> maskobjects(QPDF &pdf)
+{
+    std::set<QPDFObjGen> masks;
+    for (QPDFObjectHandle &object : pdf.getAllObjects()) {
+        if (!object.isStream())
+            continue;
+        QPDFObjectHandle dict = object.getDict();
+        for (const char *key : {"/SMask", "/Mask"}) {
+            QPDFObjectHandle mask = dict.getKey(key);
+            if (mask.isStream() && mask.isIndirect())
+                masks.insert(mask.getObjGen());
+        }
+    }
+    return masks;
+}
+
+std::vector<std::string> filtersof(QPDFObjectHandle dict)
+{
+    std::vector<std::string> filters;
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isName()) {
+        filters.push_back(filter.getName());
+    } else if (filter.isArray()) {
+        for (QPDFObjectHandle &item : filter.getArrayAsVector())
+            filters.push_back(item.isName() ? item.getName() : std::string("?"));
+    }
+    return filters;
+}
+
+// Components of a colour space qf handles: DeviceGray / DeviceRGB, Cal spaces, ICCBased of 1 or 3.
+int componentsof(QPDFObjectHandle space)
+{
+    if (space.isName()) {
+        const std::string name = space.getName();
+        if (name == "/DeviceGray" || name == "/G")
+            return 1;
+        if (name == "/DeviceRGB" || name == "/RGB")
+            return 3;
+        return 0;
+    }
+    if (space.isArray() && space.getArrayNItems() == 2 && space.getArrayItem(0).isName()) {
+        const std::string family = space.getArrayItem(0).getName();
+        if (family == "/CalGray")
+            return 1;
+        if (family == "/CalRGB")
+            return 3;
+        if (family == "/ICCBased" && space.getArrayItem(1).isStream()) {
+            QPDFObjectHandle n = space.getArrayItem(1).getDict().getKey("/N");
+            if (n.isInteger() && (n.getIntValue() == 1 || n.getIntValue() == 3))
+                return int(n.getIntValue());
+        }
+    }
+    return 0;
+}
+
+struct Pixels
+{
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    std::vector<unsigned char> data; // rows of width x components bytes, no padding
+};
+
+class TurboHandle
+{
+public:
+    explicit TurboHandle(tjhandle handle) : m_handle(handle) {}
+    ~TurboHandle()
+    {
+        if (m_handle)
+            tjDestroy(m_handle);
+    }
+    TurboHandle(const TurboHandle &) = delete;
+    TurboHandle &operator=(const TurboHandle &) = delete;
+    tjhandle get() const { return m_handle; }
+
+private:
+    tjhandle m_handle;
+};
+
+// TurboJPEG reports errors through return codes: a bad JPEG never aborts the process.
+std::optional<Pixels> decodejpeg(const std::shared_ptr<Buffer> &jpeg, int width, int height, int components)
+{
+    TurboHandle tj(tjInitDecompress());
+    if (!tj.get())
+        return std::nullopt;
+    int w = 0, h = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj.get(), jpeg->getBuffer(), jpeg->getSize(), &w, &h, &subsampling, &colorspace) != 0)
+        return std::nullopt;
+    if (w != width || h != height)
+        return std::nullopt;
+    const bool grey = colorspace == TJCS_GRAY;
+    const bool colour = colorspace == TJCS_YCbCr || colorspace == TJCS_RGB;
+    if ((components == 1 && !grey) || (components == 3 && !colour))
+        return std::nullopt; // CMYK, YCCK, or a JPEG that disagrees with its colour space
+    Pixels pixels{w, h, components, std::vector<unsigned char>(size_t(w) * size_t(h) * size_t(components))};
+    if (tjDecompress2(tj.get(), jpeg->getBuffer(), jpeg->getSize(), pixels.data.data(), w, w * components, h,
+                      components == 1 ? TJPF_GRAY : TJPF_RGB, TJFLAG_ACCURATEDCT) != 0)
+        return std::nullopt;
+    return pixels;
+}
+
+std::optional<std::string> encodejpeg(const Pixels &pixels, int quality)
+{
+    TurboHandle tj(tjInitCompress());
+    if (!tj.get())
+        return std::nullopt;
+    unsigned char *out = nullptr;
+    unsigned long size = 0;
+    const int subsampling = pixels.components == 1 ? TJSAMP_GRAY : quality >= 90 ? TJSAMP_444 : TJSAMP_420;
+    const int rc = tjCompress2(tj.get(), pixels.data.data(), pixels.width, pixels.width * pixels.components,
+                               pixels.height, pixels.components == 1 ? TJPF_GRAY : TJPF_RGB, &out, &size, subsampling,
+                               quality, TJFLAG_ACCURATEDCT);
+    std::optional<std::string> result;
+    if (rc == 0 && out)
+        result = std::string(reinterpret_cast<const char *>(out), size);
+    if (out)
+        tjFree(out);
+    return result;
+}
+
+std::optional<std::string> encodeflate(const Pixels &pixels)
+{
+    uLongf size = compressBound(uLong(pixels.data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, pixels.data.data(), uLong(pixels.data.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        return std::nullopt;
+    out.resize(size);
+    return out;
+}
+
+Pixels scale(const Pixels &pixels, int width, int height, bool smooth)
+{
+    const QImage::Format format = pixels.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+    const QImage source(pixels.data.data(), pixels.width, pixels.height, pixels.width * pixels.components, format);
+    const QImage scaled = source.scaled(width, height, Qt::IgnoreAspectRatio,
+                                        smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    Pixels result{scaled.width(), scaled.height(), pixels.components, {}};
+    const size_t row = size_t(result.width) * size_t(result.components);
+    result.data.resize(row * size_t(result.height));
+    for (int y = 0; y < result.height; ++y)
+        std::memcpy(result.data.data() + row * size_t(y), scaled.constScanLine(y), row);
+    return result;
+}
+
+// Pixels needed on one side for the placed size at the filter's resolution; a hair of
+// tolerance keeps an image that is exactly at the resolution from being scaled again.
+int targetpixels(int pixels, double points, int resolution)
+{
+    if (resolution <= 0 || points <= 0)
+        return pixels;
+    const double wanted = std::ceil(points / 72.0 * resolution - 0.01);
+    return int(std::clamp<double>(wanted, 1, pixels));
+}
+
+bool recompressimage(QPDFObjectHandle image, const Placement &placement, const FilterSettings &filter,
+                     RecompressCounts &counts)
+{
+    QPDFObjectHandle dict = image.getDict();
+    QPDFObjectHandle widthObject = dict.getKey("/Width");
+    QPDFObjectHandle heightObject = dict.getKey("/Height");
+    QPDFObjectHandle bpc = dict.getKey("/BitsPerComponent");
+    if (!widthObject.isInteger() || !heightObject.isInteger() || !bpc.isInteger() || bpc.getIntValue() != 8)
+        return false; // 1-bit and 16-bit images stay as they are
+    if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue())
+        return false;
+    for (const char *key : {"/SMask", "/Mask", "/Decode", "/SMaskInData", "/Alternates", "/OPI"}) {
+        if (dict.hasKey(key))
+            return false;
+    }
+    const int components = componentsof(dict.getKey("/ColorSpace"));
+    if (components == 0)
+        return false; // indexed, CMYK, separation and other unusual colour spaces
+    const long long width = widthObject.getIntValue();
+    const long long height = heightObject.getIntValue();
+    if (width < 1 || height < 1 || width * height > maxPixels)
+        return false;
+
+    const std::vector<std::string> filters = filtersof(dict);
+    const bool dct = filters.size() == 1 && filters[0] == "/DCTDecode";
+    if (dct) {
+        QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+        if (!parms.isNull() && !(parms.isDictionary() && parms.getKeys().empty()))
+            return false; // a ColorTransform override is not something to second-guess
+    } else {
+        for (const std::string &name : filters) {
+            if (name != "/FlateDecode" && name != "/LZWDecode" && name != "/ASCII85Decode" && name != "/ASCIIHexDecode")
+                return false; // JPX, JBIG2, CCITT, run length ...
+        }
+    }
+
+    const int targetWidth = targetpixels(int(width), placement.width, filter.resolution);
+    const int targetHeight = targetpixels(int(height), placement.height, filter.resolution);
+    const bool downsample = targetWidth < width || targetHeight < height;
+    // A JPEG already at or below the resolution stays byte for byte: decoding and encoding
+    // it again would lose quality on every pass.
+    if (dct && !downsample)
+        return false;
+
+    const std::shared_ptr<Buffer> raw = image.getRawStreamData();
+    std::optional<Pixels> pixels;
+    if (dct) {
+        pixels = decodejpeg(raw, int(width), int(height), components);
+    } else {
+        std::shared_ptr<Buffer> decoded;
+        try {
+            decoded = image.getStreamData(qpdf_dl_generalized);
+        } catch (const std::exception &) {
+            return false;
+        }
+        const size_t expected = size_t(width) * size_t(height) * size_t(components);
+        if (!decoded || decoded->getSize() < expected)
+            return false;
+        pixels = Pixels{int(width), int(height), components,
+                        std::vector<unsigned char>(decoded->getBuffer(), decoded->getBuffer() + expected)};
+    }
+    if (!pixels)
+        return false;
+    if (downsample)
+        *pixels = scale(*pixels, targetWidth, targetHeight, filter.interpolate);
+
+    // The smallest candidate, and only when it is smaller than the stream as it is.
+    std::optional<std::string> best;
+    std::string bestFilter;
+    if (filter.jpeg) {
+        if (auto jpeg = encodejpeg(*pixels, jpegquality(filter.compressionQuality))) {
+            best = std::move(jpeg);
+            bestFilter = "/DCTDecode";
+        }
+    }
+    if (downsample || !filter.jpeg) {
+        if (auto flate = encodeflate(*pixels); flate && (!best || flate->size() < best->size())) {
+            best = std::move(flate);
+            bestFilter = "/FlateDecode";
+        }
+    }
+    if (!best || best->size() >= raw->getSize())
+        return false;
+
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(pixels->width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(pixels->height));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    dict.removeKey("/DecodeParms");
+    image.replaceStreamData(*best, QPDFObjectHandle::newName(bestFilter), QPDFObjectHandle::newNull());
+    if (downsample)
+        ++counts.downsampled;
+    ++counts.recompressed;
+    return true;
+}
+
+} // namespace
+
+RecompressCounts recompressimages(QPDF &pdf, const FilterSettings &filter)
+{
+    RecompressCounts counts;
+    const Placements placements = placeimages(pdf);
+    const std::set<QPDFObjGen> masks = maskobjects(pdf);
+    for (const auto &[objgen, placement] : placements) {
+        if (masks.count(objgen))
+            continue;
+        ++counts.images;
+        QPDFObjectHandle image = pdf.getObjectByObjGen(objgen);
+        if (!image.isStream())
+            continue;
+        try {
+            recompressimage(image, placement, filter, counts);
+        } catch (const std::exception &) {
+            // An image that cannot be read stays as it is.
+        }
+    }
+    return counts;
+}
+
+} // namespace sorrelin::qf
