@@ -5,7 +5,6 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/credentialstore.h"
 #include "platform/preferences.h"
-#include "engine/runoptions.h"
 #include "runs/runstarter.h"
 
 #include <QtDebug>
@@ -57,19 +56,24 @@ void App::Event_Opening()
     w->loadsettings();
 }
 
-bool App::notify(QObject *receiver, QEvent *event)
+bool guardeddelivery(const std::function<bool()> &deliver, int &caught)
 {
-    // Last guard: an exception that got past a handler's own catch ends that handler only.
     try {
-        return QApplication::notify(receiver, event);
+        return deliver();
     } catch (const std::exception &e) {
-        ++m_caught;
+        ++caught;
         qWarning("An event handler failed: %s", e.what());
     } catch (...) {
-        ++m_caught;
+        ++caught;
         qWarning("An event handler failed");
     }
     return false;
+}
+
+bool App::notify(QObject *receiver, QEvent *event)
+{
+    // Last guard: an exception that got past a handler's own catch ends that handler only.
+    return guardeddelivery([&] { return QApplication::notify(receiver, event); }, m_caught);
 }
 
 } // namespace sorrelin

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace sorrelin {
@@ -12,6 +13,10 @@ class CredentialStore;
 class PreferencesStore;
 class QtDialogs;
 class mainwindow;
+
+// Delivers an event through `deliver`; an exception it throws is stopped here, counted in
+// `caught` and logged, and the event counts as not handled.
+bool guardeddelivery(const std::function<bool()> &deliver, int &caught);
 
 // The application object: product name and version data, the stores and dialogs the main
 // window works with, and the last guard that keeps an exception from leaving an event handler.

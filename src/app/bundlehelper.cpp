@@ -1,6 +1,7 @@
 #include "app/bundlehelper.h"
 
 #include "mainwindow/dialogs.h"
+#include "platform/resources.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +21,7 @@ QString bundlefolder()
 {
     if (!g_bundleFolder.isEmpty())
         return g_bundleFolder;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("resources"));
+    return resourcesfolder();
 }
 
 void setbundlefolder(const QString &folder)

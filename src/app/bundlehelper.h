@@ -9,9 +9,9 @@ class Dialogs;
 // The key of the bundle's version in its property list.
 inline const QString pappversion = QStringLiteral("CFBundleVersion");
 
-// The folder of the program's resources (beside the executable) and the property list in it.
+// The folder of the program's resources (platform/resources.h) and the property list in it.
 QString bundlefolder();
-void setbundlefolder(const QString &folder); // empty: beside the executable
+void setbundlefolder(const QString &folder); // empty: the resources folder
 QString bundleplist();
 
 // The value after the line "<key>KEY</key>" (trimmed, any letter case) of the property list:

@@ -261,6 +261,11 @@ QLabel *makeLabel(Anchors &a, QWidget *container, const char *name, const QStrin
     label->setObjectName(QLatin1String(name));
     label->setFont(pixelFont(kDefaultFontSize, true));
     a.add(label, container, design, locks);
+    // A caption wider in this system's font than in the design's runs on into the gap before
+    // its control instead of being cut.
+    const int wanted = label->sizeHint().width();
+    if (wanted > design.width())
+        label->resize(wanted, design.height());
     return label;
 }
 

@@ -3,7 +3,6 @@
 #include "inputlist/filelistmodel.h"
 #include "options/optionset.h"
 #include "options/profilecommands.h"
-#include "engine/runoptions.h" // runstarter.h names RunOptions without including it
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
 

@@ -1,8 +1,11 @@
+#include "app/application.h"
 #include "app/bundlehelper.h"
 #include "mainwindow/scripteddialogs.h"
 #include "support/fixtures.h"
 
 #include <QTemporaryDir>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -57,4 +60,13 @@ TEST(MessageDialog, TrimsTheQuestionAndAnswersYesOnly)
     EXPECT_TRUE(messagedlg(dialogs, "  Download now ?  "));
     EXPECT_FALSE(messagedlg(dialogs, "Again ?"));
     EXPECT_EQ(dialogs.questions, QStringList({"Download now ?", "Again ?"}));
+}
+
+TEST(LastGuard, StopsEveryKindOfExceptionAndCountsIt)
+{
+    int caught = 0;
+    EXPECT_TRUE(guardeddelivery([] { return true; }, caught));
+    EXPECT_FALSE(guardeddelivery([]() -> bool { throw std::runtime_error("handler failed"); }, caught));
+    EXPECT_FALSE(guardeddelivery([]() -> bool { throw 42; }, caught));
+    EXPECT_EQ(caught, 2);
 }
