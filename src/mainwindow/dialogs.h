@@ -2,12 +2,12 @@
 
 #include "options/profilecommands.h"
 
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-class QWidget;
 
 namespace sorrelin {
 
@@ -56,7 +56,7 @@ public:
     std::optional<QString> chooseOpenFile(const OpenDialogRequest &request) override;
 
 private:
-    QWidget *m_parent;
+    QPointer<QWidget> m_parent;
 };
 
 } // namespace sorrelin
