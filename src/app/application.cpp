@@ -7,6 +7,7 @@
 #include "platform/preferences.h"
 #include "runs/runstarter.h"
 
+#include <QScreen>
 #include <QtDebug>
 
 #include <exception>
@@ -52,6 +53,13 @@ mainwindow *App::window()
 void App::Event_Opening()
 {
     mainwindow *w = window();
+    // Centred on the main screen.
+    if (const QScreen *screen = primaryScreen()) {
+        w->adjustSize();
+        QRect frame(QPoint(0, 0), w->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        w->move(frame.topLeft());
+    }
     w->show();
     w->loadsettings();
 }

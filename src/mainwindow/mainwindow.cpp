@@ -39,6 +39,8 @@
 #include <QRegularExpressionValidator>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QStylePainter>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
@@ -312,6 +314,23 @@ QGroupBox *makeGroup(Anchors &a, QWidget *container, const char *name, const QSt
     return group;
 }
 
+// A group box that shows its caption without a frame.
+class FramelessGroupBox : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionGroupBox option;
+        initStyleOption(&option);
+        option.subControls &= ~QStyle::SC_GroupBoxFrame;
+        painter.drawComplexControl(QStyle::CC_GroupBox, option);
+    }
+};
+
 } // namespace
 
 void mainwindow::createpage1()
@@ -339,9 +358,10 @@ void mainwindow::createpage1()
     viewpageno = makePopup(a, RoundRectangle1, "viewpageno", {QStringLiteral("1")}, 0, {892, 446, 145, 30},
                            LockLeft | LockRight | LockBottom);
 
-    GroupBox4 = makeGroup(a, page, "GroupBox4", QStringLiteral("Saving Settings"), {20, 324, 712, 159},
-                          LockLeft | LockRight | LockBottom);
-    GroupBox4->setFlat(true); // no frame, the caption only
+    GroupBox4 = new FramelessGroupBox(QStringLiteral("Saving Settings"), page);
+    GroupBox4->setObjectName(QStringLiteral("GroupBox4"));
+    GroupBox4->setFont(pixelFont(kDefaultFontSize, true));
+    a.add(GroupBox4, page, {20, 324, 712, 159}, LockLeft | LockRight | LockBottom);
 
     selectfolderbtn1 = new QPushButton(QStringLiteral("Choose Folder"), GroupBox4);
     selectfolderbtn1->setObjectName(QStringLiteral("selectfolderbtn1"));
@@ -606,7 +626,9 @@ bool mainwindow::Event_CancelClosing()
     // finishes its file first), so no thread outlives the window.
     if (m_run.state().isrunning() || m_run.threadsalive()) {
         m_run.state().requeststop();
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         m_run.waitforworkers();
+        QGuiApplication::restoreOverrideCursor();
     }
     return false;
 }

@@ -1,6 +1,9 @@
 #include "windowfixture.h"
 
 #include "mainwindow/progresswheel.h"
+#include "support/fixtures.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QComboBox>
@@ -194,4 +197,58 @@ TEST_F(WindowTest, TimerShowsTheRunAndEndsIt)
     EXPECT_FALSE(window->run().state().isrunning());
     EXPECT_EQ(window->ProgressBar1->value(), 3);
     EXPECT_TRUE(window->ProgressWheel1->isHidden());
+}
+
+TEST_F(WindowTest, SettingsProfilesSaveAndLoadThroughTheDialogs)
+{
+    makewindow();
+    window->pdfauthor->setText("Profile Author");
+    window->pdfcompressionlevel->setCurrentIndex(6);
+    const QString profile = path("mine.wbx");
+    dialogs.saveAnswers = {profile};
+    window->NSToolbarSaveSettings_Action();
+    ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs.saveRequests.front().fileType, "wbx");
+    EXPECT_EQ(dialogs.messages, QStringList({"Settings File mine.wbx Saved"}));
+    EXPECT_TRUE(QFile::exists(profile));
+
+    window->pdfauthor->setText("changed");
+    window->pdfcompressionlevel->setCurrentIndex(0);
+    window->NSToolbarLoadSettings_Action(); // cancelled: nothing changes
+    EXPECT_EQ(window->pdfauthor->text(), "changed");
+    EXPECT_TRUE(window->ProgressWheel1->isHidden());
+
+    dialogs.openAnswers = {profile};
+    window->NSToolbarLoadSettings_Action();
+    EXPECT_EQ(window->pdfauthor->text(), "Profile Author");
+    EXPECT_EQ(window->pdfcompressionlevel->currentText(), "7");
+    EXPECT_EQ(dialogs.messages.last(), "Settings Loaded");
+    EXPECT_TRUE(window->ProgressWheel1->isHidden());
+
+    // A profile that is no XML changes nothing and says so.
+    ASSERT_TRUE(sorrelin::fixtures::writeBytes(path("broken.wbx"), "<not xml"));
+    window->pdfauthor->setText("kept");
+    dialogs.openAnswers = {path("broken.wbx")};
+    window->NSToolbarLoadSettings_Action();
+    EXPECT_EQ(window->pdfauthor->text(), "kept");
+    EXPECT_TRUE(dialogs.messages.last().contains("could not be loaded")) << dialogs.messages.last().toStdString();
+}
+
+TEST_F(WindowTest, ActivationEnablesStartAgain)
+{
+    makewindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->toggletoolbar("start", false);
+    QEvent activation(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(window.get(), &activation);
+    EXPECT_TRUE(window->toolbaritem("start")->isEnabled());
+}
+
+TEST(FileDialogs, NameFiltersOfferBothLetterCases)
+{
+    EXPECT_EQ(namefilter("Documents", {"pdf", "tif", "jpeg"}),
+              "Documents (*.pdf *.PDF *.tif *.TIF *.jpeg *.JPEG)");
+    EXPECT_EQ(namefilter("WBX", {"wbx"}), "WBX (*.wbx *.WBX)");
 }
