@@ -7,11 +7,13 @@
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <qpdf/QPDFWriter.hh>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -140,15 +142,16 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
     }
 
     // qf is given no password: a locked source goes to it as an unprotected copy (0600, private folder).
-    TempFile unlocked(QStringLiteral(".pdf"));
+    std::optional<TempFile> unlocked;
     QString input = src;
     if (locked) {
-        if (!unlocked.ok())
-            return Status::failure(unlocked.error());
-        const Status written = writeplain(*opened.document->qpdf(), unlocked.path());
+        unlocked.emplace(QStringLiteral(".pdf"));
+        if (!unlocked->ok())
+            return Status::failure(unlocked->error());
+        const Status written = writeplain(*opened.document->qpdf(), unlocked->path());
         if (!written.ok())
             return written;
-        input = unlocked.path();
+        input = unlocked->path();
     }
     opened = {};
 
@@ -158,6 +161,12 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
     ChildOptions options;
     options.timeLimitMs = qfTimeLimitMs;
     const ChildResult run = runchild(tool, {input, filter.path(), output.path()}, options);
+    // A qf that was killed may have left its half-written file beside the output.
+    const QFileInfo outputInfo(output.path());
+    const QDir outputFolder = outputInfo.absoluteDir();
+    for (const QString &stray : outputFolder.entryList({QStringLiteral(".") + outputInfo.fileName() + QStringLiteral(".*")},
+                                                       QDir::Files | QDir::Hidden))
+        QFile::remove(outputFolder.filePath(stray));
     if (!run.ok()) {
         const QString detail = QString::fromUtf8(run.standardError).trimmed();
         return Status::failure(run.error + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
@@ -170,17 +179,18 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
         return Status::failure(QStringLiteral("qf's output has %1 pages instead of %2").arg(result.document->pageCount()).arg(pages));
 
     QString candidate = output.path();
-    TempFile protectedOutput(QStringLiteral(".pdf"));
+    std::optional<TempFile> protectedOutput;
     if (locked) {
-        if (!protectedOutput.ok())
-            return Status::failure(protectedOutput.error());
-        const Status written = writeprotected(output.path(), protectedOutput.path(), kept, owner, user);
+        protectedOutput.emplace(QStringLiteral(".pdf"));
+        if (!protectedOutput->ok())
+            return Status::failure(protectedOutput->error());
+        const Status written = writeprotected(output.path(), protectedOutput->path(), kept, owner, user);
         if (!written.ok())
             return written;
-        const PdfDocument::OpenResult check = PdfDocument::open(protectedOutput.path(), user.isEmpty() ? owner : user);
+        const PdfDocument::OpenResult check = PdfDocument::open(protectedOutput->path(), user.isEmpty() ? owner : user);
         if (!check.ok() || check.document->pageCount() != pages)
             return Status::failure(QStringLiteral("The protected result cannot be read back"));
-        candidate = protectedOutput.path();
+        candidate = protectedOutput->path();
     }
 
     const qint64 before = filesize(input);

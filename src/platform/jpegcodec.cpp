@@ -366,6 +366,10 @@ Result<Picture> decodejpeg(const QString &path)
     if (!readheader(d, nullptr, reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size())))
         return Result<Picture>::failure(cannotread(path, d.message()));
 
+    // Saved markers live in the image pool, which finishing the decompression frees.
+    double xdpi = 0, ydpi = 0;
+    headerresolution(d.cinfo, xdpi, ydpi);
+
     const qint64 width = d.cinfo.image_width, height = d.cinfo.image_height;
     if (!withinPixelLimit(width, height))
         return Result<Picture>::failure(
@@ -403,8 +407,6 @@ Result<Picture> decodejpeg(const QString &path)
     if (d.error.damaged)
         return Result<Picture>::failure(cannotread(path, d.message()));
 
-    double xdpi = 0, ydpi = 0;
-    headerresolution(d.cinfo, xdpi, ydpi);
     Picture picture = Picture::fromImage(image, xdpi, ydpi);
     if (embeddable)
         picture = picture.withJpegData(bytes);
@@ -428,7 +430,8 @@ Status writejpeg(const Picture &picture, const QString &path, const JpegSettings
 
     Encoder e;
     if (!compress(e, image, grey, settings, picture.xdpi(), picture.ydpi()))
-        return Status::failure(QStringLiteral("%1 cannot be encoded: %2").arg(path, QString::fromUtf8(e.error.message)));
+        return Status::failure(
+            QStringLiteral("%1 cannot be encoded: %2").arg(path, QString::fromUtf8(e.error.message)));
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))

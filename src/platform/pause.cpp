@@ -2,16 +2,29 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace sorrelin {
 
 namespace {
 std::atomic<bool> g_pauses{true};
-}
+std::mutex g_hookLock;
+std::shared_ptr<const std::function<void(double)>> g_hook;
+} // namespace
 
 void pauseseconds(double seconds)
 {
+    std::shared_ptr<const std::function<void(double)>> hook;
+    {
+        std::lock_guard guard(g_hookLock);
+        hook = g_hook;
+    }
+    if (hook) {
+        (*hook)(seconds);
+        return;
+    }
     if (seconds > 0 && g_pauses.load())
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
@@ -24,6 +37,12 @@ void setpausesenabled(bool enabled)
 bool pausesenabled()
 {
     return g_pauses.load();
+}
+
+void setpausehook(std::function<void(double)> hook)
+{
+    std::lock_guard guard(g_hookLock);
+    g_hook = hook ? std::make_shared<const std::function<void(double)>>(std::move(hook)) : nullptr;
 }
 
 } // namespace sorrelin

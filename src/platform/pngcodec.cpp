@@ -248,9 +248,9 @@ Result<Picture> decodepng(const QString &path)
         layout = alpha ? Layout::RgbAlpha : Layout::Rgb;
 
     const int w = int(r.width), h = int(r.height);
-    const QImage::Format format = layout == Layout::Mono ? QImage::Format_Mono
-                                : (layout == Layout::Grey || layout == Layout::GreyAlpha) ? QImage::Format_Grayscale8
-                                                                                          : QImage::Format_RGB888;
+    const QImage::Format format = layout == Layout::Mono                                    ? QImage::Format_Mono
+                                  : (layout == Layout::Grey || layout == Layout::GreyAlpha) ? QImage::Format_Grayscale8
+                                                                                            : QImage::Format_RGB888;
     QImage image(w, h, format);
     if (image.isNull())
         return Result<Picture>::failure(cannotread(path, QStringLiteral("out of memory")));
@@ -315,7 +315,8 @@ Status writepng(const Picture &picture, const QString &path)
 
     Writer w;
     if (!encode(w, image, bitDepth, colourType, picture.xdpi(), picture.ydpi()))
-        return Status::failure(QStringLiteral("%1 cannot be encoded: %2").arg(path, QString::fromUtf8(w.state.message)));
+        return Status::failure(
+            QStringLiteral("%1 cannot be encoded: %2").arg(path, QString::fromUtf8(w.state.message)));
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))

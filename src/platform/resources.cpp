@@ -19,6 +19,8 @@ QString executablefolder()
 
 bool inside(const QString &path, const QString &folder)
 {
+    if (path.isEmpty() || folder.isEmpty())
+        return false; // no build tree here (an installed program)
     const QString base = QDir::cleanPath(folder);
     return path == base || path.startsWith(base + QLatin1Char('/'));
 }
@@ -34,7 +36,7 @@ QString resourcesfolder()
     }
     const QString exe = executablefolder();
     const QString buildTree = QStringLiteral(SORRELIN_BUILD_TREE);
-    if (!exe.isEmpty() && inside(exe, QFileInfo(buildTree).canonicalFilePath()))
+    if (inside(exe, QFileInfo(buildTree).canonicalFilePath()))
         return QStringLiteral(SORRELIN_BUILD_RESOURCES);
     return QDir::cleanPath(exe + QStringLiteral("/../" SORRELIN_INSTALL_RESOURCES_RELATIVE));
 }

@@ -173,9 +173,9 @@ bool TiffDecoder::open(const QString &path)
     m_openError.clear();
     if (!m_reader.open(path)) {
         const QStringList errors = m_reader.errors();
-        m_openError = QStringLiteral("%1 cannot be opened as a TIFF file%2")
-                          .arg(QFileInfo(path).fileName(),
-                               errors.isEmpty() ? QString() : QStringLiteral(": ") + errors.last());
+        m_openError =
+            QStringLiteral("%1 cannot be opened as a TIFF file%2")
+                .arg(QFileInfo(path).fileName(), errors.isEmpty() ? QString() : QStringLiteral(": ") + errors.last());
         return false;
     }
     if (m_reader.imageCount() < 1) {
@@ -189,7 +189,8 @@ bool TiffDecoder::open(const QString &path)
 Result<ImageHeader> TiffDecoder::header(qint64 page)
 {
     if (!m_reader.isOpen())
-        return Result<ImageHeader>::failure(m_openError.isEmpty() ? QStringLiteral("No TIFF file is open") : m_openError);
+        return Result<ImageHeader>::failure(m_openError.isEmpty() ? QStringLiteral("No TIFF file is open")
+                                                                  : m_openError);
     if (page < 1 || page > m_reader.imageCount())
         return Result<ImageHeader>::failure(
             cannotread(m_path, page, QStringLiteral("the file has %1 pages").arg(m_reader.imageCount())));
@@ -243,8 +244,8 @@ Result<Picture> TiffDecoder::decode(qint64 page)
         const qsizetype beforeColour = m_reader.errors().size();
         QString why;
         if (!readrgba(tif, *info, grey, image, why) || m_reader.errors().size() != beforeColour)
-            return Result<Picture>::failure(
-                cannotread(m_path, page, lasterror(m_reader, beforeColour, why.isEmpty() ? QStringLiteral("damaged data") : why)));
+            return Result<Picture>::failure(cannotread(
+                m_path, page, lasterror(m_reader, beforeColour, why.isEmpty() ? QStringLiteral("damaged data") : why)));
         return Result<Picture>::success(Picture::fromImage(image, xdpi, ydpi));
     } catch (const std::bad_alloc &) {
         return Result<Picture>::failure(cannotread(m_path, page, QStringLiteral("out of memory")));

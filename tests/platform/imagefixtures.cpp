@@ -124,8 +124,8 @@ bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images)
                     for (int y = y0; y < std::min(im.height, y0 + im.tileSize); ++y)
                         std::memcpy(tile.data() + size_t(y - y0) * tileRow, data + size_t(y) * stride + x0Byte,
                                     size_t(count));
-                    ok = TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, uint32_t(x0), uint32_t(y0), 0, 0),
-                                              tile.data(), tmsize_t(tile.size())) >= 0;
+                    ok = TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, uint32_t(x0), uint32_t(y0), 0, 0), tile.data(),
+                                              tmsize_t(tile.size())) >= 0;
                 }
             }
         } else {
@@ -199,7 +199,8 @@ bool jpegencode(jpeg_compress_struct &c, JpegFailure &failure, const JpegImage &
     jpeg_set_colorspace(&c, J_COLOR_SPACE(im.jpegSpace));
     jpeg_set_quality(&c, 95, TRUE);
     c.arith_code = im.arithmetic ? TRUE : FALSE;
-    c.write_JFIF_header = im.jfif ? TRUE : FALSE;
+    if (!im.jfif)
+        c.write_JFIF_header = FALSE;
     c.density_unit = UINT8(im.densityUnit);
     c.X_density = UINT16(im.xDensity);
     c.Y_density = UINT16(im.yDensity);
@@ -209,8 +210,8 @@ bool jpegencode(jpeg_compress_struct &c, JpegFailure &failure, const JpegImage &
                           unsigned(im.exif.size()));
     const int stride = im.width * im.components;
     while (c.next_scanline < c.image_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char *>(im.pixels.constData())) +
-                       size_t(c.next_scanline) * stride;
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(const_cast<char *>(im.pixels.constData())) + size_t(c.next_scanline) * stride;
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
@@ -243,10 +244,9 @@ QByteArray exifResolution(double x, double y, int unit, bool big)
     const uint32_t rationals = 8 + 2 + 3 * 12 + 4;
     // XResolution, YResolution: RATIONAL at `rationals`; ResolutionUnit: SHORT in place.
     appendU16(tiff, 0x011a, big), appendU16(tiff, 5, big), appendU32(tiff, 1, big), appendU32(tiff, rationals, big);
-    appendU16(tiff, 0x011b, big), appendU16(tiff, 5, big), appendU32(tiff, 1, big),
-        appendU32(tiff, rationals + 8, big);
-    appendU16(tiff, 0x0128, big), appendU16(tiff, 3, big), appendU32(tiff, 1, big), appendU16(tiff, uint32_t(unit), big),
-        appendU16(tiff, 0, big);
+    appendU16(tiff, 0x011b, big), appendU16(tiff, 5, big), appendU32(tiff, 1, big), appendU32(tiff, rationals + 8, big);
+    appendU16(tiff, 0x0128, big), appendU16(tiff, 3, big), appendU32(tiff, 1, big),
+        appendU16(tiff, uint32_t(unit), big), appendU16(tiff, 0, big);
     appendU32(tiff, 0, big);
     appendU32(tiff, uint32_t(x * 100), big), appendU32(tiff, 100, big);
     appendU32(tiff, uint32_t(y * 100), big), appendU32(tiff, 100, big);

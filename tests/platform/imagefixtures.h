@@ -18,11 +18,11 @@ struct TiffImage
     int height = 16;
     int bitsPerSample = 8;
     int samplesPerPixel = 1;
-    int photometric = 1; // PHOTOMETRIC_MINISBLACK
-    int compression = 1; // COMPRESSION_NONE
+    int photometric = 1;  // PHOTOMETRIC_MINISBLACK
+    int compression = 1;  // COMPRESSION_NONE
     int extraSamples = 0; // 2: one unassociated alpha sample
     int fillOrder = 1;
-    int tileSize = 0; // 0: strips
+    int tileSize = 0;     // 0: strips
     int rowsPerStrip = 0; // 0: one strip
     float xResolution = 300;
     float yResolution = 300;
@@ -73,7 +73,7 @@ struct PngImage
     bool interlaced = false;
     std::vector<uint8_t> palette; // r, g, b triples
     std::vector<uint8_t> paletteAlpha;
-    int transparentGrey = -1; // tRNS for grey images
+    int transparentGrey = -1;     // tRNS for grey images
     uint32_t xPixelsPerMetre = 0; // 0: no pHYs
     uint32_t yPixelsPerMetre = 0;
     QByteArray rows;

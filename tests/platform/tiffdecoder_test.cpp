@@ -116,8 +116,13 @@ TEST_F(TiffDecoderTest, BilevelImagesStayOneBitInEveryCodingAndLayout)
     const int width = 37, height = 21;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ix::TiffImage image{.width = width, .height = height, .bitsPerSample = 1, .photometric = c.photometric,
-                            .compression = c.compression, .fillOrder = c.fillOrder, .tileSize = c.tileSize,
+        ix::TiffImage image{.width = width,
+                            .height = height,
+                            .bitsPerSample = 1,
+                            .photometric = c.photometric,
+                            .compression = c.compression,
+                            .fillOrder = c.fillOrder,
+                            .tileSize = c.tileSize,
                             .rowsPerStrip = c.rowsPerStrip};
         image.samples = bilevelSamples(width, height, c.photometric == PHOTOMETRIC_MINISWHITE);
         ASSERT_TRUE(ix::writeTiffImages(path("bilevel.tif"), {image}));
@@ -166,39 +171,74 @@ TEST_F(TiffDecoderTest, GreyAndColourKindsDecodeToTheirPixels)
     auto halves = [](int x, int) { return x < 20 ? qRgb(200, 40, 40) : qRgb(30, 90, 220); };
 
     std::vector<Case> cases = {
-        {"grey8", {.width = w, .height = h, .samples = samples(w, h, 1, 8, [](int x, int y, int) { return grey(x, y); })},
-         Picture::Kind::Grey, [&](int x, int y) { return g(grey(x, y)); }, 0},
+        {"grey8",
+         {.width = w, .height = h, .samples = samples(w, h, 1, 8, [](int x, int y, int) { return grey(x, y); })},
+         Picture::Kind::Grey,
+         [&](int x, int y) { return g(grey(x, y)); },
+         0},
         {"grey8-miniswhite",
-         {.width = w, .height = h, .photometric = PHOTOMETRIC_MINISWHITE,
+         {.width = w,
+          .height = h,
+          .photometric = PHOTOMETRIC_MINISWHITE,
           .samples = samples(w, h, 1, 8, [](int x, int y, int) { return grey(x, y); })},
-         Picture::Kind::Grey, [&](int x, int y) { return g(255 - grey(x, y)); }, 0},
+         Picture::Kind::Grey,
+         [&](int x, int y) { return g(255 - grey(x, y)); },
+         0},
         {"grey16",
-         {.width = w, .height = h, .bitsPerSample = 16,
+         {.width = w,
+          .height = h,
+          .bitsPerSample = 16,
           .samples = samples(w, h, 1, 16, [](int x, int y, int) { return grey(x, y) * 257; })},
-         Picture::Kind::Grey, [&](int x, int y) { return g(grey(x, y)); }, 1},
+         Picture::Kind::Grey,
+         [&](int x, int y) { return g(grey(x, y)); },
+         1},
         {"grey4",
-         {.width = w, .height = h, .bitsPerSample = 4, .samples = [&] {
-              QByteArray out;
-              for (int y = 0; y < h; ++y)
-                  for (int x = 0; x < w; x += 2)
-                      out.append(char(((x + y) & 15) << 4 | ((x + 1 + y) & 15)));
-              return out;
-          }()},
-         Picture::Kind::Grey, [&](int x, int y) { return g(((x + y) & 15) * 17); }, 0},
+         {.width = w,
+          .height = h,
+          .bitsPerSample = 4,
+          .samples =
+              [&] {
+                  QByteArray out;
+                  for (int y = 0; y < h; ++y)
+                      for (int x = 0; x < w; x += 2)
+                          out.append(char(((x + y) & 15) << 4 | ((x + 1 + y) & 15)));
+                  return out;
+              }()},
+         Picture::Kind::Grey,
+         [&](int x, int y) { return g(((x + y) & 15) * 17); },
+         0},
         {"grey-deflate-tiled",
-         {.width = w, .height = h, .compression = COMPRESSION_ADOBE_DEFLATE, .tileSize = 16,
+         {.width = w,
+          .height = h,
+          .compression = COMPRESSION_ADOBE_DEFLATE,
+          .tileSize = 16,
           .samples = samples(w, h, 1, 8, [](int x, int y, int) { return grey(x, y); })},
-         Picture::Kind::Grey, [&](int x, int y) { return g(grey(x, y)); }, 0},
+         Picture::Kind::Grey,
+         [&](int x, int y) { return g(grey(x, y)); },
+         0},
         {"grey-alpha",
-         {.width = w, .height = h, .samplesPerPixel = 2, .extraSamples = EXTRASAMPLE_UNASSALPHA,
+         {.width = w,
+          .height = h,
+          .samplesPerPixel = 2,
+          .extraSamples = EXTRASAMPLE_UNASSALPHA,
           .samples = samples(w, h, 2, 8, [](int x, int, int c) { return c == 0 ? 0 : x * 6; })},
-         Picture::Kind::Grey, [&](int x, int) { return g(255 - x * 6); }, 2},
+         Picture::Kind::Grey,
+         [&](int x, int) { return g(255 - x * 6); },
+         2},
         {"grey-jpeg",
-         {.width = w, .height = h, .compression = COMPRESSION_JPEG, .rowsPerStrip = 16,
+         {.width = w,
+          .height = h,
+          .compression = COMPRESSION_JPEG,
+          .rowsPerStrip = 16,
           .samples = samples(w, h, 1, 8, [](int x, int, int) { return x < 20 ? 60 : 190; })},
-         Picture::Kind::Grey, [](int x, int) { return x < 20 ? qRgb(60, 60, 60) : qRgb(190, 190, 190); }, 12},
+         Picture::Kind::Grey,
+         [](int x, int) { return x < 20 ? qRgb(60, 60, 60) : qRgb(190, 190, 190); },
+         12},
         {"palette8",
-         {.width = w, .height = h, .photometric = PHOTOMETRIC_PALETTE, .palette = palette,
+         {.width = w,
+          .height = h,
+          .photometric = PHOTOMETRIC_PALETTE,
+          .palette = palette,
           .samples = samples(w, h, 1, 8, [&](int x, int y, int) { return paletteIndex(x, y); })},
          Picture::Kind::Rgb,
          [&](int x, int y) {
@@ -206,24 +246,52 @@ TEST_F(TiffDecoderTest, GreyAndColourKindsDecodeToTheirPixels)
              return qRgb(i, 255 - i, i / 2);
          },
          0},
-        {"rgb8", {.width = w, .height = h, .samplesPerPixel = 3, .photometric = PHOTOMETRIC_RGB, .samples = rgbSamples(8)},
-         Picture::Kind::Rgb, rgb, 0},
+        {"rgb8",
+         {.width = w, .height = h, .samplesPerPixel = 3, .photometric = PHOTOMETRIC_RGB, .samples = rgbSamples(8)},
+         Picture::Kind::Rgb,
+         rgb,
+         0},
         {"rgb16",
-         {.width = w, .height = h, .bitsPerSample = 16, .samplesPerPixel = 3, .photometric = PHOTOMETRIC_RGB,
+         {.width = w,
+          .height = h,
+          .bitsPerSample = 16,
+          .samplesPerPixel = 3,
+          .photometric = PHOTOMETRIC_RGB,
           .samples = rgbSamples(16)},
-         Picture::Kind::Rgb, rgb, 1},
+         Picture::Kind::Rgb,
+         rgb,
+         1},
         {"rgb-lzw-tiled",
-         {.width = w, .height = h, .samplesPerPixel = 3, .photometric = PHOTOMETRIC_RGB, .compression = COMPRESSION_LZW,
-          .tileSize = 16, .samples = rgbSamples(8)},
-         Picture::Kind::Rgb, rgb, 0},
+         {.width = w,
+          .height = h,
+          .samplesPerPixel = 3,
+          .photometric = PHOTOMETRIC_RGB,
+          .compression = COMPRESSION_LZW,
+          .tileSize = 16,
+          .samples = rgbSamples(8)},
+         Picture::Kind::Rgb,
+         rgb,
+         0},
         {"rgba-unassociated",
-         {.width = w, .height = h, .samplesPerPixel = 4, .photometric = PHOTOMETRIC_RGB,
+         {.width = w,
+          .height = h,
+          .samplesPerPixel = 4,
+          .photometric = PHOTOMETRIC_RGB,
           .extraSamples = EXTRASAMPLE_UNASSALPHA,
-          .samples = samples(w, h, 4, 8, [](int x, int, int c) { return c == 3 ? x * 6 : c == 0 ? 255 : 0; })},
-         Picture::Kind::Rgb, [](int x, int) { return qRgb(255, 255 - x * 6, 255 - x * 6); }, 2},
+          .samples = samples(w, h, 4, 8, [](int x, int, int c) { return c == 3   ? x * 6
+                                                                        : c == 0 ? 255
+                                                                                 : 0; })},
+         Picture::Kind::Rgb,
+         [](int x, int) { return qRgb(255, 255 - x * 6, 255 - x * 6); },
+         2},
         {"cmyk",
-         {.width = w, .height = h, .samplesPerPixel = 4, .photometric = PHOTOMETRIC_SEPARATED,
-          .samples = samples(w, h, 4, 8, [](int x, int y, int c) { return c == 0 ? x * 6 : c == 3 ? y * 4 : 0; })},
+         {.width = w,
+          .height = h,
+          .samplesPerPixel = 4,
+          .photometric = PHOTOMETRIC_SEPARATED,
+          .samples = samples(w, h, 4, 8, [](int x, int y, int c) { return c == 0   ? x * 6
+                                                                          : c == 3 ? y * 4
+                                                                                   : 0; })},
          Picture::Kind::Rgb,
          [](int x, int y) {
              const int k = 255 - y * 4;
@@ -231,14 +299,22 @@ TEST_F(TiffDecoderTest, GreyAndColourKindsDecodeToTheirPixels)
          },
          1},
         {"ycbcr-jpeg",
-         {.width = w, .height = h, .samplesPerPixel = 3, .photometric = PHOTOMETRIC_YCBCR,
-          .compression = COMPRESSION_JPEG, .rowsPerStrip = 16, .samples = [&] {
-              return samples(w, h, 3, 8, [&](int x, int y, int c) {
-                  const QRgb v = halves(x, y);
-                  return c == 0 ? qRed(v) : c == 1 ? qGreen(v) : qBlue(v);
-              });
-          }()},
-         Picture::Kind::Rgb, halves, 14},
+         {.width = w,
+          .height = h,
+          .samplesPerPixel = 3,
+          .photometric = PHOTOMETRIC_YCBCR,
+          .compression = COMPRESSION_JPEG,
+          .rowsPerStrip = 16,
+          .samples =
+              [&] {
+                  return samples(w, h, 3, 8, [&](int x, int y, int c) {
+                      const QRgb v = halves(x, y);
+                      return c == 0 ? qRed(v) : c == 1 ? qGreen(v) : qBlue(v);
+                  });
+              }()},
+         Picture::Kind::Rgb,
+         halves,
+         14},
     };
 
     for (const Case &c : cases) {
@@ -286,11 +362,11 @@ TEST_F(TiffDecoderTest, ResolutionIsReadPerAxisAndPerPageWithItsUnit)
         double xdpi, ydpi;
     };
     const Case cases[] = {
-        {204, 98, RESUNIT_INCH, 204, 98},      // a fax page
+        {204, 98, RESUNIT_INCH, 204, 98}, // a fax page
         {118.11f, 118.11f, RESUNIT_CENTIMETER, 300, 300},
-        {2, 1, RESUNIT_NONE, 144, 72},         // only the ratio
-        {0, 150, RESUNIT_INCH, 150, 150},      // one axis given
-        {0, 0, RESUNIT_INCH, 72, 72},          // none: 72 dpi
+        {2, 1, RESUNIT_NONE, 144, 72},    // only the ratio
+        {0, 150, RESUNIT_INCH, 150, 150}, // one axis given
+        {0, 0, RESUNIT_INCH, 72, 72},     // none: 72 dpi
     };
     std::vector<ix::TiffImage> pages;
     for (const Case &c : cases) {
@@ -338,8 +414,8 @@ TEST_F(TiffDecoderTest, DamagedFilesFailWithoutPrintingAnything)
 {
     // Compressed data that is cut short or garbled, and a strip that lies past the end.
     auto writeKind = [&](const QString &name, int compression, int bits, int photometric) {
-        ix::TiffImage image{.width = 64, .height = 64, .bitsPerSample = bits, .photometric = photometric,
-                            .compression = compression};
+        ix::TiffImage image{
+            .width = 64, .height = 64, .bitsPerSample = bits, .photometric = photometric, .compression = compression};
         image.samples = bits == 1 ? bilevelSamples(64, 64, true)
                                   : samples(64, 64, 1, 8, [](int x, int y, int) { return grey(x, y); });
         return ix::writeTiffImages(path(name), {image});
@@ -362,7 +438,9 @@ TEST_F(TiffDecoderTest, DamagedFilesFailWithoutPrintingAnything)
     }
     ASSERT_TRUE(fx::writeBytes(path("header-only.tif"), QByteArray("II*\0\x08\0\0\0", 8)));
     ASSERT_TRUE(fx::writeBytes(path("not-a-tiff.tif"), "GIF89a..."));
-    damaged << "header-only.tif" << "not-a-tiff.tif" << "missing.tif";
+    damaged << "header-only.tif"
+            << "not-a-tiff.tif"
+            << "missing.tif";
 
     // libtiff's global handlers print to stderr; nothing may reach it.
     fflush(stderr);

@@ -2,6 +2,7 @@
 
 #include "inputlist/jobtable.h"
 #include "runs/mergeworker.h"
+#include "platform/pause.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -105,4 +106,29 @@ TEST(MergeRun, AFailedRowIsReportedAndTheOthersAreMerged)
     ASSERT_TRUE(f.run());
     EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath("bad.png"));
     EXPECT_EQ(pagecount(f.outPath("m.pdf")), 3);
+}
+
+TEST(MergeRun, AStopStillLeavesAFinishedMergedFile)
+{
+    RunFixture f;
+    for (const char *name : {"a.tif", "b.tif", "c.tif"}) {
+        ASSERT_TRUE(fx::writeTiff(f.inputPath(QString::fromUtf8(name)), 2));
+        f.add(QString::fromUtf8(name));
+    }
+    merged(f, QStringLiteral("m.pdf"));
+    // The stop comes during the write step's one-second pause after the first row.
+    RunController *controller = &f.controller;
+    setpausehook([controller](double seconds) {
+        if (seconds == 1.0)
+            controller->state().requeststop();
+    });
+    const bool ended = f.run();
+    setpausehook(nullptr);
+    ASSERT_TRUE(ended);
+    const QString status = f.controller.display().statustext;
+    EXPECT_TRUE(status.contains(QStringLiteral("Processing Terminated By User "))) << status.toStdString();
+    EXPECT_EQ(pagecount(f.outPath("m.pdf")), 2);
+    int code = 0;
+    tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), f.outPath("m.pdf")}, &code);
+    EXPECT_EQ(code, 0);
 }

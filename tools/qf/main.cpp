@@ -70,10 +70,9 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
     {
         QPDFWriter writer(pdf);
         writer.setOutputFile("qf output", file, true);
-        // Encryption of the input (one that opened without a password) is kept, as QPDFWriter does
-        // by default; streams without a filter, or with LZW or ASCII ones, come out Flate-compressed.
-        writer.setCompressStreams(true);
-        writer.setDecodeLevel(qpdf_dl_generalized);
+        // QPDFWriter's defaults: encryption of the input (one that opened without a password) is
+        // kept, and streams without a filter, or with LZW or ASCII ones, come out Flate-compressed.
+        // Setting the decode level explicitly would count as prefiltering and drop the encryption.
         writer.setObjectStreamMode(qpdf_o_preserve);
         writer.write();
     }

@@ -1,0 +1,265 @@
+#include "pdftools/qpdfencryptor.h"
+#include "platform/pause.h"
+#include "platform/resources.h"
+#include "platform/tempfiles.h"
+#include "support/fixtures.h"
+#include "support/imagepdf.h"
+#include "support/pdfchecks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <qpdf/QPDF.hh>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace sorrelin;
+namespace fx = sorrelin::fixtures;
+namespace ck = sorrelin::checks;
+
+namespace {
+
+fx::ImagePdfOptions imageHeavy(int pages = 2)
+{
+    fx::ImagePdfOptions o;
+    o.pages = pages;
+    o.pageWidth = o.pageHeight = 288;
+    o.imageWidth = o.imageHeight = 1200; // 300 dpi
+    return o;
+}
+
+std::map<std::string, std::string> infoOf(const QString &path, const QString &password)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData(), password.toUtf8().constData());
+    std::map<std::string, std::string> info;
+    QPDFObjectHandle dict = pdf.getTrailer().getKey("/Info");
+    for (const std::string &key : dict.getKeys())
+        info[key] = dict.getKey(key).getUTF8Value();
+    return info;
+}
+
+class CompressPdfTest : public testing::Test
+{
+protected:
+    void SetUp() override { setpausesenabled(false); }
+    void TearDown() override
+    {
+        setresourcesfolder(QString());
+        EXPECT_TRUE(ck::entries(privatetempfolder()).isEmpty()) << ck::entries(privatetempfolder()).join(' ').toStdString();
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // A resources folder whose qf is the given shell script ("$1" input, "$2" filter, "$3" output).
+    void fakeqf(const QByteArray &script)
+    {
+        ASSERT_TRUE(fake.isValid());
+        ASSERT_TRUE(ck::writeScript(fake.filePath("qf"), "#!/bin/sh\n" + script));
+        setresourcesfolder(fake.path());
+    }
+
+    QTemporaryDir dir;
+    QTemporaryDir fake;
+};
+
+} // namespace
+
+TEST_F(CompressPdfTest, RecompressesAnImageHeavyPdfInPlace)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy()));
+    const qint64 before = ck::fileSize(path("doc.pdf"));
+    const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString());
+    ASSERT_TRUE(status.ok()) << status.error().toStdString();
+    EXPECT_LT(ck::fileSize(path("doc.pdf")), before);
+    EXPECT_TRUE(ck::qpdfCheck(path("doc.pdf")));
+    EXPECT_EQ(ck::pageCount(path("doc.pdf")), 2);
+    EXPECT_TRUE(ck::pdfText(path("doc.pdf")).contains("Page 2"));
+    EXPECT_EQ(ck::entries(dir.path()), QStringList{"doc.pdf"});
+}
+
+TEST_F(CompressPdfTest, WritesIntoAnotherDestinationAndLeavesTheSource)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), imageHeavy(1)));
+    const QByteArray source = ck::readAll(path("in.pdf"));
+    ASSERT_TRUE(qpdfencryptor::compresspdf(path("in.pdf"), path("out.pdf"), "5", QString(), QString()).ok());
+    EXPECT_EQ(ck::readAll(path("in.pdf")), source);
+    EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
+}
+
+TEST_F(CompressPdfTest, ReplacesOnlyByAStrictlySmallerSoundOutput)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray script;
+        bool replaced;
+    } cases[] = {
+        {"one byte smaller", "head -c -1 \"$1\" > \"$3\"", true},
+        {"same size", "cp \"$1\" \"$3\"", false},
+        {"larger", "cp \"$1\" \"$3\"; echo >> \"$3\"", false},
+        {"smaller but failed", "head -c -1 \"$1\" > \"$3\"; exit 1", false},
+        {"no output", "exit 0", false},
+        {"not a PDF", "echo nothing > \"$3\"", false},
+        {"a page lost", "qpdf \"$1\" --pages \"$1\" 1 -- \"$3\"", false},
+    };
+    for (const auto &c : cases) {
+        fakeqf(c.script);
+        ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 2}));
+        const QByteArray before = ck::readAll(path("doc.pdf"));
+        const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "3", QString(), QString());
+        EXPECT_EQ(status.ok(), c.replaced) << c.name << ": " << status.error().toStdString();
+        if (c.replaced)
+            EXPECT_EQ(ck::readAll(path("doc.pdf")), before.chopped(1)) << c.name;
+        else
+            EXPECT_EQ(ck::readAll(path("doc.pdf")), before) << c.name;
+        EXPECT_TRUE(ck::entries(privatetempfolder()).isEmpty()) << c.name;
+    }
+}
+
+TEST_F(CompressPdfTest, MissingQfOrSourceChangesNothing)
+{
+    setresourcesfolder(fake.path());
+    ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
+    const QByteArray before = ck::readAll(path("doc.pdf"));
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString()).ok());
+    EXPECT_EQ(ck::readAll(path("doc.pdf")), before);
+
+    setresourcesfolder(QString());
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("gone.pdf"), path("gone.pdf"), "9", QString(), QString()).ok());
+    EXPECT_FALSE(QFileInfo::exists(path("gone.pdf")));
+    ASSERT_TRUE(fx::writeBytes(path("broken.pdf"), "%PDF-1.4\nnot really\n"));
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("broken.pdf"), path("broken.pdf"), "9", QString(), QString()).ok());
+    EXPECT_EQ(ck::readAll(path("broken.pdf")), QByteArray("%PDF-1.4\nnot really\n"));
+}
+
+TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndNoPassword)
+{
+    const QString log = path("qf.log");
+    const QByteArray realqf = QFile::encodeName(resourcesfolder() + "/qf");
+    fakeqf("printf '%s\\n' \"$@\" > '" + QFile::encodeName(log) + "'\n"
+           "stat -c %a \"$2\" >> '" + QFile::encodeName(log) + "'\n"
+           "cat \"$2\" >> '" + QFile::encodeName(log) + "'\n"
+           "exec '" + realqf + "' \"$@\"\n");
+    fx::ImagePdfOptions o = imageHeavy(1);
+    o.userPassword = QStringLiteral("open sesame");
+    o.ownerPassword = QStringLiteral("master key");
+    ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), o));
+    ASSERT_TRUE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "7", "master key", "open sesame").ok());
+
+    const QStringList lines = QString::fromUtf8(ck::readAll(log)).split('\n');
+    ASSERT_GE(lines.size(), 5);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(lines[i].startsWith(privatetempfolder() + '/')) << lines[i].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(".qfilter"));
+    EXPECT_EQ(lines[3], "600"); // the filter description is the owner's alone
+    EXPECT_EQ(lines[4], qpdfencryptor::filterdescription("7"));
+    EXPECT_FALSE(lines.join('\n').contains("sesame"));
+    EXPECT_FALSE(lines.join('\n').contains("master"));
+}
+
+TEST_F(CompressPdfTest, LockedSourceKeepsPasswordsPermissionsAndInformation)
+{
+    fx::ImagePdfOptions o = imageHeavy();
+    o.userPassword = QStringLiteral("user pw");
+    o.ownerPassword = QStringLiteral("owner pw");
+    o.allowPrint = false;
+    o.allowCopy = true;
+    o.title = QStringLiteral("Title – Ü");
+    o.author = QStringLiteral("Author");
+    o.subject = QStringLiteral("Subject");
+    o.keywords = QStringLiteral("one, two");
+    ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
+    const qint64 before = ck::fileSize(path("locked.pdf"));
+
+    for (const auto &[owner, user] : {std::pair<QString, QString>{"owner pw", "user pw"}, {QString(), "user pw"}}) {
+        ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
+        const Status status = qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", owner, user);
+        ASSERT_TRUE(status.ok()) << status.error().toStdString();
+        EXPECT_LT(ck::fileSize(path("locked.pdf")), before);
+        EXPECT_EQ(ck::pageCount(path("locked.pdf")), -1); // needs a password
+        EXPECT_TRUE(ck::qpdfCheck(path("locked.pdf"), "user pw"));
+        EXPECT_EQ(ck::pageCount(path("locked.pdf"), "user pw"), 2);
+
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(path("locked.pdf")).constData(), "user pw");
+        EXPECT_FALSE(pdf.allowPrintLowRes());
+        EXPECT_TRUE(pdf.allowExtractAll());
+        const auto info = infoOf(path("locked.pdf"), "user pw");
+        EXPECT_EQ(info.at("/Title"), "Title – Ü");
+        EXPECT_EQ(info.at("/Author"), "Author");
+        EXPECT_EQ(info.at("/Subject"), "Subject");
+        EXPECT_EQ(info.at("/Keywords"), "one, two");
+        if (!owner.isEmpty()) {
+            QPDF asOwner;
+            asOwner.processFile(QFile::encodeName(path("locked.pdf")).constData(), "owner pw");
+            EXPECT_TRUE(asOwner.ownerPasswordMatched());
+        }
+    }
+}
+
+TEST_F(CompressPdfTest, LockedSourceThatNeitherPasswordOpensIsLeftAlone)
+{
+    fx::ImagePdfOptions o = imageHeavy(1);
+    o.userPassword = QStringLiteral("user pw");
+    o.ownerPassword = QStringLiteral("owner pw");
+    ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
+    const QByteArray before = ck::readAll(path("locked.pdf"));
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "wrong", "also wrong").ok());
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", QString(), QString()).ok());
+    EXPECT_EQ(ck::readAll(path("locked.pdf")), before);
+}
+
+TEST_F(CompressPdfTest, RestrictedButOpenSourceKeepsItsEncryptionAsQfWroteIt)
+{
+    fx::ImagePdfOptions o = imageHeavy(1);
+    o.ownerPassword = QStringLiteral("owner pw");
+    o.allowPrint = false;
+    o.title = QStringLiteral("Kept");
+    ASSERT_TRUE(fx::writeImagePdf(path("restricted.pdf"), o));
+    ASSERT_TRUE(qpdfencryptor::compresspdf(path("restricted.pdf"), path("restricted.pdf"), "9", "owner pw", QString()).ok());
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path("restricted.pdf")).constData());
+    EXPECT_TRUE(pdf.isEncrypted());
+    EXPECT_FALSE(pdf.allowPrintLowRes());
+    EXPECT_EQ(infoOf(path("restricted.pdf"), QString()).at("/Title"), "Kept");
+}
+
+TEST_F(CompressPdfTest, PathsWithBlanksQuotesAndShellCharacters)
+{
+    const QString folder = path("a b 'c' \"d\" $e;|f");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + "/x `y` & z.pdf";
+    ASSERT_TRUE(fx::writeImagePdf(file, imageHeavy(1)));
+    const qint64 before = ck::fileSize(file);
+    ASSERT_TRUE(qpdfencryptor::compresspdf(file, file, "8", QString(), QString()).ok());
+    EXPECT_LT(ck::fileSize(file), before);
+    EXPECT_TRUE(ck::qpdfCheck(file));
+}
+
+TEST_F(CompressPdfTest, KeepsTheDestinationsPermissions)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
+    const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(path("doc.pdf"), permissions));
+    ASSERT_TRUE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString()).ok());
+    EXPECT_EQ(QFileInfo(path("doc.pdf")).permissions() & 0x7077, permissions);
+}
+
+TEST_F(CompressPdfTest, TwoWorkersAtOnce)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("one.pdf"), imageHeavy(1)));
+    ASSERT_TRUE(fx::writeImagePdf(path("two.pdf"), imageHeavy(1)));
+    Status first = Status::failure("not run"), second = Status::failure("not run");
+    std::thread a([&] { first = qpdfencryptor::compresspdf(path("one.pdf"), path("one.pdf"), "9", QString(), QString()); });
+    std::thread b([&] { second = qpdfencryptor::compresspdf(path("two.pdf"), path("two.pdf"), "2", QString(), QString()); });
+    a.join();
+    b.join();
+    EXPECT_TRUE(first.ok()) << first.error().toStdString();
+    EXPECT_TRUE(second.ok()) << second.error().toStdString();
+    EXPECT_TRUE(ck::qpdfCheck(path("one.pdf")));
+    EXPECT_TRUE(ck::qpdfCheck(path("two.pdf")));
+}

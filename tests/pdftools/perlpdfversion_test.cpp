@@ -1,0 +1,117 @@
+#include "pdftools/qpdfencryptor.h"
+#include "support/fixtures.h"
+#include "support/pdfchecks.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sorrelin;
+namespace fx = sorrelin::fixtures;
+namespace ck = sorrelin::checks;
+
+namespace {
+
+class PerlPdfVersionTest : public testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PerlPdfVersionTest, WritesTheCodesHeaderVersionKeepingTheLength)
+{
+    const struct
+    {
+        int code;
+        const char *header;
+    } cases[] = {{0, "1.0"}, {4, "1.4"}, {8, "2.0"}, {9, "1.6"}, {10, "1.4"}, {11, "1.4"}, {12, "1.7"}, {17, "1.7"}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 2}));
+        QByteArray before = ck::readAll(path("doc.pdf"));
+        const Status status = qpdfencryptor::perlpdfversion(path("doc.pdf"), c.code);
+        ASSERT_TRUE(status.ok()) << status.error().toStdString();
+        const QByteArray after = ck::readAll(path("doc.pdf"));
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after.startsWith("%PDF-" + QByteArray(c.header) + "\n")) << c.code;
+        EXPECT_EQ(after.mid(8), before.mid(8)) << "only the header changes";
+        EXPECT_TRUE(ck::qpdfCheck(path("doc.pdf")));
+        EXPECT_FALSE(QFileInfo::exists(path("doc.pdf_orig.pdf")));
+    }
+}
+
+TEST_F(PerlPdfVersionTest, RewritesOnlyTheFirstOccurrenceOnTheFirstLine)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray before, after;
+    } cases[] = {
+        {"twice on the first line", "%PDF-1.3 %PDF-1.3\nbody\n", "%PDF-1.4 %PDF-1.3\nbody\n"},
+        {"in a stream below", "%PDF-1.3\nstream\n%PDF-1.3 data\r\n%PDF-1.2\nendstream\n",
+         "%PDF-1.4\nstream\n%PDF-1.3 data\r\n%PDF-1.2\nendstream\n"},
+        {"too short", "%PDF-1\n%PDF-1.3\n", "%PDF-1\n%PDF-1.3\n"},
+        {"binary after the header", QByteArray("%PDF-1.7\r\n%\xe2\xe3\xcf\xd3\x00\xff\n", 18),
+         QByteArray("%PDF-1.4\r\n%\xe2\xe3\xcf\xd3\x00\xff\n", 18)},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), c.before));
+        ASSERT_TRUE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok()) << c.name;
+        EXPECT_EQ(ck::readAll(path("doc.pdf")), c.after) << c.name;
+    }
+}
+
+TEST_F(PerlPdfVersionTest, PatchesFilesWhoseNamesMeanSomethingToAShellOrToPerl)
+{
+    for (const char *name : {"a b.pdf", "it's \"quoted\".pdf", "$HOME;ls&`x`.pdf", "ends in a pipe |", "<in", " -n lead.pdf"}) {
+        const QString file = path(QString::fromUtf8(name));
+        ASSERT_TRUE(fx::writeBytes(file, "%PDF-1.3\nrest\n"));
+        const Status status = qpdfencryptor::perlpdfversion(file, 7);
+        EXPECT_TRUE(status.ok()) << name << ": " << status.error().toStdString();
+        EXPECT_EQ(ck::readAll(file), QByteArray("%PDF-1.7\nrest\n")) << name;
+        EXPECT_FALSE(QFileInfo::exists(file + "_orig.pdf")) << name;
+    }
+    EXPECT_EQ(ck::entries(dir.path()).size(), 6);
+}
+
+TEST_F(PerlPdfVersionTest, AProtectedFileStaysReadable)
+{
+    ASSERT_TRUE(fx::writePdf(path("locked.pdf"), {.pages = 1, .userPassword = "user", .ownerPassword = "owner"}));
+    ASSERT_TRUE(qpdfencryptor::perlpdfversion(path("locked.pdf"), 15).ok());
+    EXPECT_TRUE(ck::readAll(path("locked.pdf")).startsWith("%PDF-1.7"));
+    EXPECT_TRUE(ck::qpdfCheck(path("locked.pdf"), "user"));
+}
+
+TEST_F(PerlPdfVersionTest, RefusesUnknownCodesAndMissingFiles)
+{
+    ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), "%PDF-1.3\n"));
+    for (int code : {-1, 18, 22})
+        EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), code).ok()) << code;
+    EXPECT_EQ(ck::readAll(path("doc.pdf")), QByteArray("%PDF-1.3\n"));
+    EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("missing.pdf"), 4).ok());
+    EXPECT_FALSE(QFileInfo::exists(path("missing.pdf")));
+}
+
+TEST_F(PerlPdfVersionTest, FailingOrMissingPerlLeavesTheFileAsItWas)
+{
+    QTemporaryDir bin;
+    // A perl that moves the file aside, leaves a damaged one and fails.
+    ASSERT_TRUE(ck::writeScript(bin.filePath("perl"),
+                                "#!/bin/sh\nfor f; do :; done\n/bin/mv \"$f\" \"${f}_orig.pdf\"\nprintf broken > \"$f\"\nexit 1\n"));
+    const QByteArray path0 = qgetenv("PATH");
+    ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), "%PDF-1.3\nbody\n"));
+
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok());
+    EXPECT_EQ(ck::readAll(path("doc.pdf")), QByteArray("%PDF-1.3\nbody\n"));
+    EXPECT_FALSE(QFileInfo::exists(path("doc.pdf_orig.pdf")));
+
+    qputenv("PATH", "/nonexistent");
+    EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok());
+    EXPECT_EQ(ck::readAll(path("doc.pdf")), QByteArray("%PDF-1.3\nbody\n"));
+    qputenv("PATH", path0);
+}

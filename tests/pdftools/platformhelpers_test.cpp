@@ -1,0 +1,117 @@
+// The platform helpers the finishing tools stand on: private temporary files, child processes
+// and the resources folder.
+#include "platform/childprocess.h"
+#include "platform/resources.h"
+#include "platform/tempfiles.h"
+#include "support/pdfchecks.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace sorrelin;
+
+TEST(TempFiles, PrivateFolderAndFilesAreTheOwnersAlone)
+{
+    const QString folder = privatetempfolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(privatetempfolder(), folder);
+
+    QString path;
+    {
+        TempFile file(QStringLiteral(".pdf"));
+        ASSERT_TRUE(file.ok()) << file.error().toStdString();
+        path = file.path();
+        EXPECT_TRUE(path.startsWith(folder + '/'));
+        EXPECT_TRUE(path.endsWith(".pdf"));
+        EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST(TempFiles, NamesAreUniqueAcrossThreads)
+{
+    std::mutex lock;
+    QSet<QString> names;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                const QString name = uniquetemppath(QStringLiteral(".qfilter"));
+                std::lock_guard<std::mutex> guard(lock);
+                names.insert(name);
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(names.size(), 800);
+}
+
+TEST(ChildProcess, PassesArgumentsVerbatimWithoutAShell)
+{
+    const QStringList arguments{QStringLiteral("a b"), QStringLiteral("$HOME"), QStringLiteral("'\"`;|&"), QString()};
+    const ChildResult run = runchild(QStringLiteral("printf"), QStringList{QStringLiteral("[%s]")} + arguments);
+    ASSERT_TRUE(run.ok()) << run.error.toStdString();
+    EXPECT_EQ(run.standardOutput, QByteArray("[a b][$HOME]['\"`;|&][]"));
+}
+
+TEST(ChildProcess, FeedsStandardInputAndReportsExitCodes)
+{
+    ChildOptions options;
+    options.standardInput = QByteArray("secret\nline two\n");
+    ChildResult run = runchild(QStringLiteral("cat"), {}, options);
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run.standardOutput, options.standardInput);
+
+    run = runchild(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo oops >&2; exit 3")});
+    EXPECT_TRUE(run.started);
+    EXPECT_FALSE(run.ok());
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.standardError, QByteArray("oops\n"));
+
+    run = runchild(QStringLiteral("/no/such/program"), {});
+    EXPECT_FALSE(run.started);
+    EXPECT_FALSE(run.ok());
+    EXPECT_FALSE(run.error.isEmpty());
+}
+
+TEST(ChildProcess, KillsAChildThatOverrunsItsTimeLimit)
+{
+    ChildOptions options;
+    options.timeLimitMs = 300;
+    const ChildResult run = runchild(QStringLiteral("sleep"), {QStringLiteral("30")}, options);
+    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(run.timedOut);
+    EXPECT_FALSE(run.ok());
+}
+
+TEST(ChildProcess, RemovesTheNamedEnvironmentVariables)
+{
+    qputenv("SORRELIN_PROBE", "1");
+    ChildOptions options;
+    options.unsetEnvironment = {QStringLiteral("SORRELIN_PROBE")};
+    const ChildResult run = runchild(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo ${SORRELIN_PROBE:-unset}")}, options);
+    qunsetenv("SORRELIN_PROBE");
+    EXPECT_EQ(run.standardOutput, QByteArray("unset\n"));
+}
+
+TEST(Resources, BuildTreeFolderHoldsTheHelpersAndTestsCanPointElsewhere)
+{
+    const QString folder = resourcesfolder();
+    EXPECT_TRUE(QFileInfo(folder + "/qf").isExecutable()) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/exiftool/exiftool").isExecutable());
+
+    QTemporaryDir other;
+    setresourcesfolder(other.path());
+    EXPECT_EQ(resourcesfolder(), other.path());
+    setresourcesfolder(QString());
+    EXPECT_EQ(resourcesfolder(), folder);
+}

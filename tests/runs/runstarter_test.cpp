@@ -1,0 +1,91 @@
+#include "runs_fixture.h"
+
+#include "options/popuplists.h"
+#include "runs/runstarter.h"
+#include "support/fixtures.h"
+
+#include <condition_variable>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+using namespace sorrelin;
+using namespace sorrelin::testing;
+namespace fx = sorrelin::fixtures;
+
+TEST(RunStarter, RowsAreSplitBetweenTheTwoWorkers)
+{
+    const struct
+    {
+        int rows;
+        qint64 bar1, bar2;
+    } cases[] = {{1, 1, 100}, {2, 1, 1}, {5, 3, 2}, {6, 3, 3}};
+    for (const auto &c : cases) {
+        RunFixture f;
+        for (int i = 0; i < c.rows; ++i) {
+            const QString name = QStringLiteral("p%1.tif").arg(i);
+            ASSERT_TRUE(fx::writeTiff(f.inputPath(name), 1));
+            f.add(name);
+        }
+        // lrowcount is the last row's index: one row runs on the first worker alone.
+        ASSERT_EQ(processall(f.controller, f.options, f.list, {}), StartResult::Started);
+        EXPECT_EQ(f.controller.display().bar1Maximum, c.bar1) << c.rows;
+        if (c.rows > 1)
+            EXPECT_EQ(f.controller.display().bar2Maximum, c.bar2) << c.rows;
+        f.controller.waitforworkers();
+        ASSERT_TRUE(f.controller.tick());
+        for (int i = 0; i < c.rows; ++i)
+            EXPECT_EQ(pagecount(f.outPath(QStringLiteral("p%1.PDF").arg(i))), 1) << c.rows << " " << i;
+    }
+}
+
+TEST(RunStarter, RefusesWhileAThreadOfTheLastRunStillWorks)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    f.add(QStringLiteral("a.tif"));
+    std::mutex lock;
+    std::condition_variable wake;
+    bool release = false;
+    f.controller.launch({[&] {
+                            std::unique_lock guard(lock);
+                            wake.wait(guard, [&] { return release; });
+                        }},
+                        {false});
+    int saved = 0;
+    const OptionSet before = f.options;
+    EXPECT_EQ(processall(f.controller, f.options, f.list, [&] { ++saved; }), StartResult::PreviousRunStillFinishing);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(f.options, before);
+    {
+        std::lock_guard guard(lock);
+        release = true;
+    }
+    wake.notify_all();
+    f.controller.waitforworkers();
+    EXPECT_EQ(processall(f.controller, f.options, f.list, [&] { ++saved; }), StartResult::Started);
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(f.controller.state().isrunning()); // raised before the starter returns
+    f.controller.waitforworkers();
+}
+
+TEST(RunStarter, BlankMetadataAndTheMergedNameAreWrittenBack)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    f.add(QStringLiteral("a.tif"));
+    f.options.pdfauthor = QStringLiteral("   ");
+    f.options.pdftitle = QStringLiteral("  Title  ");
+    f.options.singlepdfname = QStringLiteral("Bundle");
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(f.options.pdfauthor, QStringLiteral(" "));
+    EXPECT_EQ(f.options.pdfsubject, QStringLiteral(" "));
+    EXPECT_EQ(f.options.pdftitle, QStringLiteral("  Title  "));
+    EXPECT_EQ(f.options.singlepdfname, QStringLiteral("Bundle.pdf"));
+
+    const RunOptions captured = captureoptions(f.options);
+    EXPECT_EQ(captured.ptitle, QStringLiteral("Title"));
+    EXPECT_EQ(captured.pauthor, QString());
+    EXPECT_EQ(captured.imageformat, QStringLiteral("PDF"));
+    EXPECT_EQ(captured.mpdfversionnumber, 4);
+}

@@ -1,0 +1,239 @@
+// qf as a black box: real PDFs in, checked with qpdf, pdftotext and qpdf's library.
+#include "pdftools/qpdfencryptor.h"
+#include "platform/resources.h"
+#include "support/fixtures.h"
+#include "support/imagepdf.h"
+#include "support/pdfchecks.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <qpdf/QPDF.hh>
+
+#include <gtest/gtest.h>
+
+using namespace sorrelin;
+namespace fx = sorrelin::fixtures;
+namespace ck = sorrelin::checks;
+
+namespace {
+
+// A 4 x 4 inch page whose image has `dpi` pixels per inch.
+fx::ImagePdfOptions squarePage(int dpi, fx::ImageFilter filter = fx::ImageFilter::Flate, int pages = 1)
+{
+    fx::ImagePdfOptions o;
+    o.pages = pages;
+    o.pageWidth = o.pageHeight = 288;
+    o.imageWidth = o.imageHeight = 4 * dpi;
+    o.filter = filter;
+    return o;
+}
+
+class QfTest : public testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    int qf(const QString &input, const QString &level, const QString &output)
+    {
+        const QString filter = path(QStringLiteral("level%1.qfilter").arg(level));
+        fx::writeBytes(filter, qpdfencryptor::filterdescription(level).toUtf8() + '\n');
+        return qfRaw({input, filter, output});
+    }
+    int qfRaw(const QStringList &arguments)
+    {
+        return ck::runTool(resourcesfolder() + QStringLiteral("/qf"), arguments).exitCode;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(QfTest, ImageHeavyPdfAtLevelNineComesOutSmallerAndSound)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300, fx::ImageFilter::Flate, 2)));
+    ASSERT_EQ(qf(path("in.pdf"), "9", path("out.pdf")), 0);
+
+    EXPECT_LT(ck::fileSize(path("out.pdf")), ck::fileSize(path("in.pdf")) / 4);
+    EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
+    EXPECT_EQ(ck::pageCount(path("out.pdf")), 2);
+    const QString text = ck::pdfText(path("out.pdf"));
+    EXPECT_TRUE(text.contains("Page 1") && text.contains("Page 2")) << text.toStdString();
+    const auto images = ck::imageStreams(path("out.pdf"));
+    ASSERT_EQ(images.size(), 2u);
+    for (const auto &image : images) {
+        EXPECT_EQ(image.filter, "/DCTDecode");
+        EXPECT_EQ(image.width, 600); // 150 dpi over 4 inches
+        EXPECT_EQ(image.height, 600);
+    }
+}
+
+TEST_F(QfTest, RunningAgainOnItsOwnOutputChangesNoImageStream)
+{
+    const struct
+    {
+        int dpi;
+        fx::ImageFilter filter;
+    } inputs[] = {{300, fx::ImageFilter::Flate}, {700, fx::ImageFilter::Dct}, {100, fx::ImageFilter::None}};
+    for (const auto &input : inputs) {
+        ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(input.dpi, input.filter)));
+        for (int level = 1; level <= 9; ++level) {
+            const QString l = QString::number(level);
+            ASSERT_EQ(qf(path("in.pdf"), l, path("once.pdf")), 0);
+            ASSERT_EQ(qf(path("once.pdf"), l, path("twice.pdf")), 0);
+            ASSERT_EQ(qf(path("twice.pdf"), l, path("thrice.pdf")), 0);
+            const auto once = ck::imageStreams(path("once.pdf"));
+            const auto thrice = ck::imageStreams(path("thrice.pdf"));
+            ASSERT_EQ(once.size(), thrice.size());
+            for (size_t i = 0; i < once.size(); ++i) {
+                EXPECT_EQ(once[i].raw, thrice[i].raw) << "level " << level << " dpi " << input.dpi;
+                EXPECT_EQ(once[i].width, thrice[i].width);
+            }
+        }
+    }
+}
+
+TEST_F(QfTest, JpegAtOrBelowTheResolutionIsLeftByteForByte)
+{
+    for (int dpi : {150, 100}) {
+        ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(dpi, fx::ImageFilter::Dct)));
+        ASSERT_EQ(qf(path("in.pdf"), "9", path("out.pdf")), 0);
+        const auto before = ck::imageStreams(path("in.pdf"));
+        const auto after = ck::imageStreams(path("out.pdf"));
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after[0].raw, before[0].raw) << dpi;
+    }
+}
+
+TEST_F(QfTest, JpegAboveTheResolutionIsDownsampledOnce)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(400, fx::ImageFilter::Dct)));
+    ASSERT_EQ(qf(path("in.pdf"), "4", path("out.pdf")), 0);
+    const auto after = ck::imageStreams(path("out.pdf"));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].filter, "/DCTDecode");
+    EXPECT_EQ(after[0].width, 1200); // 300 dpi
+    EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
+}
+
+TEST_F(QfTest, LevelOneKeepsImagesLosslessAndOnlyDownsamples)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300)));
+    ASSERT_EQ(qf(path("in.pdf"), "1", path("out.pdf")), 0);
+    auto images = ck::imageStreams(path("out.pdf"));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].filter, "/FlateDecode");
+    EXPECT_EQ(images[0].raw, ck::imageStreams(path("in.pdf"))[0].raw);
+
+    ASSERT_TRUE(fx::writeImagePdf(path("fine.pdf"), squarePage(900)));
+    ASSERT_EQ(qf(path("fine.pdf"), "1", path("fineout.pdf")), 0);
+    images = ck::imageStreams(path("fineout.pdf"));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].filter, "/FlateDecode");
+    EXPECT_EQ(images[0].width, 2400); // 600 dpi
+}
+
+TEST_F(QfTest, UnfilteredStreamsComeOutFlateCompressed)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(100, fx::ImageFilter::None)));
+    ASSERT_EQ(qf(path("in.pdf"), "1", path("out.pdf")), 0);
+    const auto images = ck::imageStreams(path("out.pdf"));
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].filter, "/FlateDecode");
+    EXPECT_EQ(images[0].width, 400);
+    EXPECT_LT(ck::fileSize(path("out.pdf")), ck::fileSize(path("in.pdf")));
+}
+
+TEST_F(QfTest, HigherLevelsNeverGiveLargerFiles)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(150)));
+    qint64 previous = ck::fileSize(path("in.pdf"));
+    qint64 levelTwo = 0;
+    for (int level = 2; level <= 9; ++level) {
+        const QString out = path(QStringLiteral("out%1.pdf").arg(level));
+        ASSERT_EQ(qf(path("in.pdf"), QString::number(level), out), 0);
+        const qint64 size = ck::fileSize(out);
+        EXPECT_LE(size, previous) << "level " << level;
+        previous = size;
+        if (level == 2)
+            levelTwo = size;
+    }
+    EXPECT_LT(previous, levelTwo / 2);
+}
+
+TEST_F(QfTest, LeavesImagesItMustNotTouchAlone)
+{
+    fx::ImagePdfOptions bitonal = squarePage(600);
+    bitonal.bitsPerComponent = 1;
+    fx::ImagePdfOptions indexed = squarePage(600);
+    indexed.indexed = true;
+    fx::ImagePdfOptions masked = squarePage(600);
+    masked.softMask = true;
+    for (const auto &options : {bitonal, indexed, masked}) {
+        ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), options));
+        ASSERT_EQ(qf(path("in.pdf"), "9", path("out.pdf")), 0);
+        const auto before = ck::imageStreams(path("in.pdf"));
+        const auto after = ck::imageStreams(path("out.pdf"));
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].raw, before[i].raw);
+            EXPECT_EQ(after[i].width, before[i].width);
+        }
+        EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
+    }
+}
+
+TEST_F(QfTest, KeepsEncryptionPermissionsAndInformationOfAnOpenableInput)
+{
+    fx::ImagePdfOptions o = squarePage(300);
+    o.ownerPassword = QStringLiteral("owner secret");
+    o.allowPrint = false;
+    o.allowCopy = false;
+    o.title = QStringLiteral("Quarterly – Ü");
+    o.author = QStringLiteral("Ann");
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), o));
+    ASSERT_EQ(qf(path("in.pdf"), "9", path("out.pdf")), 0);
+
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path("out.pdf")).constData());
+    EXPECT_TRUE(pdf.isEncrypted());
+    EXPECT_FALSE(pdf.allowPrintLowRes());
+    EXPECT_FALSE(pdf.allowExtractAll());
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "Quarterly – Ü");
+    EXPECT_EQ(info.getKey("/Author").getUTF8Value(), "Ann");
+    EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
+    EXPECT_LT(ck::fileSize(path("out.pdf")), ck::fileSize(path("in.pdf")));
+}
+
+TEST_F(QfTest, FailsWithoutLeavingAnOutput)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(100)));
+    fx::ImagePdfOptions locked = squarePage(100);
+    locked.userPassword = QStringLiteral("user");
+    ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), locked));
+    ASSERT_TRUE(fx::writeBytes(path("bad.qfilter"), "<plist><dict/></plist>\n"));
+    ASSERT_TRUE(fx::writeBytes(path("notpdf.pdf"), "%PDF-1.4 nothing else"));
+    fx::writeBytes(path("good.qfilter"), qpdfencryptor::filterdescription("5").toUtf8() + '\n');
+
+    const QStringList runs[] = {
+        {path("in.pdf"), path("bad.qfilter"), path("out.pdf")},
+        {path("in.pdf"), path("missing.qfilter"), path("out.pdf")},
+        {path("locked.pdf"), path("good.qfilter"), path("out.pdf")},
+        {path("notpdf.pdf"), path("good.qfilter"), path("out.pdf")},
+        {path("missing.pdf"), path("good.qfilter"), path("out.pdf")},
+        {path("in.pdf"), path("good.qfilter"), path("in.pdf")},
+        {path("in.pdf"), path("good.qfilter")},
+    };
+    const QByteArray input = ck::readAll(path("in.pdf"));
+    for (const QStringList &arguments : runs) {
+        EXPECT_NE(qfRaw(arguments), 0) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(QFile::exists(path("out.pdf")));
+        EXPECT_EQ(ck::readAll(path("in.pdf")), input);
+    }
+    EXPECT_NE(qfRaw({path("in.pdf"), path("good.qfilter"), path("no such folder/out.pdf")}), 0);
+    const QStringList left = ck::entries(dir.path());
+    for (const QString &name : left)
+        EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+}
