@@ -75,8 +75,11 @@ unsigned Anchors::locks(const QWidget *control) const
 bool Anchors::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_root && event->type() == QEvent::Resize) {
+        const bool changed = m_root->size() != m_containers.value(m_root).laidOutAt;
         apply(m_root);
-        emit rootLaidOut();
+        // A window shown at its design size keeps the design until the first real resize.
+        if (changed)
+            emit rootLaidOut();
     }
     return QObject::eventFilter(watched, event);
 }

@@ -595,7 +595,10 @@ void mainwindow::Event_Opening()
         QColor window = p.color(QPalette::Window);
         window.setAlpha(255 - kWindowTransparency * 8);
         p.setColor(QPalette::Window, window);
-        setPalette(p);
+        for (QWidget *layer : {static_cast<QWidget *>(m_content), static_cast<QWidget *>(MainToolBar)}) {
+            layer->setPalette(p);
+            layer->setAutoFillBackground(true);
+        }
     }
     didclick = false;
     Timer1->stop();
