@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QPushButton>
 #include <QTest>
@@ -272,6 +273,18 @@ TEST_F(WindowTest, SplitterMovesBothSidesWithinItsMinimumAreas)
     EXPECT_EQ(w.GroupBox4->geometry().right(), w.Listbox1->geometry().right() - 1);
     EXPECT_EQ(w.RoundRectangle1->x(), frameLeft - 50);
 
+    // Dragged with the mouse: the bar follows the pointer.
+    QWidget *bar = w.WindowSplitter1;
+    auto mouse = [bar](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), bar->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &event);
+    };
+    mouse(QEvent::MouseButtonPress, {7, 100}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {37, 100}, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {37, 100}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(w.WindowSplitter1->x(), 717);
+    EXPECT_EQ(w.RoundRectangle1->x(), frameLeft - 20);
+
     w.WindowSplitter1->moveTo(0);
     EXPECT_EQ(w.WindowSplitter1->x(), 580);
     w.WindowSplitter1->moveTo(5000);
@@ -300,14 +313,34 @@ TEST_F(WindowTest, TabsSwitchPagesByTheirOwnPage)
     QTest::mouseClick(w.tabbar, Qt::LeftButton, {}, QPoint(w.tabbar->width() / 4, 14));
     EXPECT_TRUE(w.page1->isVisible());
 
-    // With "Preferences" moved first, each tab still shows its own page.
-    std::swap(w.tabbar->Tabs()[0], w.tabbar->Tabs()[1]);
-    w.tabbar->SelectTabAtIndex(0);
+    // The user drags "Preferences" before "File Listing": each tab still shows its own page.
+    double ticks = 0;
+    w.tabbar->SetTickSource([&ticks] { return ticks; });
+    const int y = 14;
+    const int second = w.tabbar->width() * 3 / 4;
+    auto mouse = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(x, y), w.tabbar->mapToGlobal(QPointF(x, y)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.tabbar, &event);
+    };
+    mouse(QEvent::MouseButtonPress, second, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(w.SelectedPanelIndex(), 1);
-    EXPECT_TRUE(w.page2->isVisible());
-    w.tabbar->SelectTabAtIndex(1);
+    // Repainted between the steps, as the event loop does.
+    for (int x : {second - 60, 300, 200}) {
+        ticks += 11;
+        mouse(QEvent::MouseMove, x, Qt::NoButton, Qt::LeftButton);
+        w.tabbar->repaint();
+    }
+    mouse(QEvent::MouseButtonRelease, 200, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(w.tabbar->Tabs()[0]->Caption, "Preferences");
+    EXPECT_EQ(w.tabbar->Tabs()[1]->Caption, "File Listing");
+
+    QTest::mouseClick(w.tabbar, Qt::LeftButton, {}, QPoint(w.tabbar->width() * 3 / 4, y)); // "File Listing"
     EXPECT_EQ(w.SelectedPanelIndex(), 0);
     EXPECT_TRUE(w.page1->isVisible());
+    QTest::mouseClick(w.tabbar, Qt::LeftButton, {}, QPoint(w.tabbar->width() / 4, y)); // "Preferences"
+    EXPECT_EQ(w.SelectedPanelIndex(), 1);
+    EXPECT_TRUE(w.page2->isVisible());
+    EXPECT_FALSE(w.page1->isVisible());
 }
 
 TEST_F(WindowTest, HideBoxesMaskOnlyTheirOwnPasswordField)
