@@ -1059,6 +1059,7 @@ void mainwindow::Listbox1_SortByColumn(int column, Qt::SortOrder order)
         if (selectedRow >= 0)
             Listbox1->selectRow(int(newIndex[size_t(selectedRow)]));
     }
+    Listbox1->viewport()->update(); // the blocked selection signals did not repaint it
     if (nowrow >= 0 && nowrow < qint64(newIndex.size()))
         nowrow = newIndex[size_t(nowrow)];
     if (theid >= 0 && theid < qint64(newIndex.size()))
