@@ -190,6 +190,20 @@ TEST_F(WindowTest, ControlsStandAtTheirDesignPlaces)
         EXPECT_EQ(inContent(w, p.control), p.rect) << p.control->objectName().toStdString();
 }
 
+TEST_F(WindowTest, WindowIsNeverSmallerThanTheDesign)
+{
+    makewindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(600, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window->content()->width(), 1050);
+    EXPECT_GE(window->content()->height(), 630);
+    EXPECT_EQ(window->content()->maximumSize(), QSize(32000, 32000));
+    // Shown at its design size, the design stands: the frame keeps its 286.
+    EXPECT_EQ(inContent(*window, window->RoundRectangle1), QRect(756, 40, 286, 443));
+}
+
 TEST_F(WindowTest, ResizingFollowsTheLocksAndTheColumnArithmetic)
 {
     makewindow();
