@@ -10,8 +10,10 @@
 
 #include <poppler/qt6/poppler-qt6.h>
 
+#include <climits>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace sorrelin {
 

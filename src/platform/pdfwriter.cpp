@@ -11,11 +11,13 @@
 #include <QTemporaryDir>
 
 #include <qpdf/PDFVersion.hh>
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -257,6 +259,44 @@ Status verifywritten(const char *name, int pages, const QString &user, const QSt
     }
 }
 
+// Reads the raw data of every stream a page of another document draws with (contents,
+// resources, annotation appearances), so that a page whose data cannot be read fails as a
+// page, not every later write of the document. Other pages it links to are not followed.
+bool pagestreamsreadable(QPDFObjectHandle page, QPDF &owner, std::set<std::pair<const QPDF *, QPDFObjGen>> &known)
+{
+    const size_t warningsBefore = owner.numWarnings();
+    std::set<QPDFObjGen> seen;
+    std::vector<QPDFObjectHandle> todo{page};
+    Pl_Discard discard;
+    while (!todo.empty()) {
+        QPDFObjectHandle object = todo.back();
+        todo.pop_back();
+        if (object.isIndirect() && !seen.insert(object.getObjGen()).second)
+            continue;
+        if (object.isStream()) {
+            const auto key = std::make_pair(static_cast<const QPDF *>(&owner), object.getObjGen());
+            if (!known.count(key)) {
+                bool filtered = false;
+                if (!object.pipeStreamData(&discard, &filtered, 0, qpdf_dl_none, true))
+                    return false;
+                known.insert(key);
+            }
+            object = object.getDict();
+        }
+        if (object.isDictionary()) {
+            if (object.isDictionaryOfType("/Page") && object.getObjGen() != page.getObjGen())
+                continue;
+            for (const auto &name : object.getKeys())
+                if (name != "/Parent")
+                    todo.push_back(object.getKey(name));
+        } else if (object.isArray()) {
+            for (const auto &item : object.aitems())
+                todo.push_back(item);
+        }
+    }
+    return owner.numWarnings() == warningsBefore;
+}
+
 } // namespace
 
 PdfOutputDocument::PdfOutputDocument() : m_pdf(qpdfsupport::quietqpdf())
@@ -346,6 +386,21 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
     }
 }
 
+Status PdfOutputDocument::addforeignpage(QPDFPageObjectHelper page, QPDF &owner)
+{
+    try {
+        // Where qpdf copies a page it first moves inherited attributes onto it; done here
+        // first, so the check below sees the page's resources.
+        owner.pushInheritedAttributesToPage();
+        if (!pagestreamsreadable(page.getObjectHandle(), owner, m_readStreams))
+            return Status::failure(QStringLiteral("The page's contents cannot be read"));
+        QPDFPageDocumentHelper(*m_pdf).addPage(page, false);
+        return Status::success();
+    } catch (const std::exception &e) {
+        return Status::failure(QStringLiteral("The page cannot be copied: ") + failuretext(e));
+    }
+}
+
 Status PdfOutputDocument::appendPage(const std::shared_ptr<PdfDocument> &source, int index)
 {
     if (!source)
@@ -353,11 +408,9 @@ Status PdfOutputDocument::appendPage(const std::shared_ptr<PdfDocument> &source,
     const auto page = source->page(index);
     if (!page)
         return Status::failure(QStringLiteral("The document has no page %1").arg(index + 1));
-    try {
-        QPDFPageDocumentHelper(*m_pdf).addPage(*page, false);
-    } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("The page cannot be copied: ") + failuretext(e));
-    }
+    const Status added = addforeignpage(*page, *source->qpdf());
+    if (!added.ok())
+        return added;
     if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
         m_sources.push_back(source);
     return Status::success();
@@ -372,7 +425,9 @@ Status PdfOutputDocument::appendPage(const QPDFPageObjectHelper &page, const std
             return Status::failure(QStringLiteral("The page does not belong to the document given with it"));
         if (actual == m_pdf.get())
             return Status::failure(QStringLiteral("The page is already part of this document"));
-        QPDFPageDocumentHelper(*m_pdf).addPage(copy, false);
+        const Status added = addforeignpage(copy, *owner);
+        if (!added.ok())
+            return added;
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The page cannot be copied: ") + failuretext(e));
     }
@@ -435,6 +490,17 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
         ::fchmod(temporary.fd(), existing.st_mode & 07777);
 
+    // qpdf reports some read failures of copied pages as warnings and writes on; here they
+    // fail the write, since the file would lack what could not be read.
+    const auto warnings = [this] {
+        size_t count = m_pdf->numWarnings();
+        for (const auto &source : m_sources)
+            count += source->qpdf()->numWarnings();
+        for (const auto &other : m_owners)
+            count += other->numWarnings();
+        return count;
+    };
+    const size_t warningsBefore = warnings();
     try {
         QPDFWriter writer(*m_pdf);
         FilePipeline out(temporary.fd());
@@ -457,6 +523,9 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, failuretext(e)));
     }
+    if (warnings() != warningsBefore)
+        return Status::failure(QStringLiteral("The file %1 cannot be written: the pages to copy cannot be read in full")
+                                   .arg(path));
     if (!temporary.closefile())
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, temporary.error()));
 

@@ -10,6 +10,8 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace sorrelin {
@@ -67,11 +69,13 @@ public:
 
 private:
     Status refusedpath(const QString &path, const QStringList &protectedPaths) const;
+    Status addforeignpage(QPDFPageObjectHelper page, QPDF &owner);
 
     std::shared_ptr<QPDF> m_pdf;
     std::shared_ptr<Spool> m_spool;
     std::vector<std::shared_ptr<PdfDocument>> m_sources;
     std::vector<std::shared_ptr<QPDF>> m_owners;
+    std::set<std::pair<const QPDF *, QPDFObjGen>> m_readStreams; // streams of copied pages known readable
 };
 
 } // namespace sorrelin

@@ -110,7 +110,8 @@ bool writeboxedpdf(const QString &path, const std::vector<BoxedPage> &pages, con
         }
         if (!parentMediaBox.empty())
             pdf.getRoot().getKey("/Pages").replaceKey("/MediaBox", QPDFObjectHandle::parse(parentMediaBox));
-        QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+        const QByteArray name = QFile::encodeName(path); // the writer keeps the pointer
+        QPDFWriter writer(pdf, name.constData());
         writer.write();
         return true;
     } catch (const std::exception &) {

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QPainter>
 #include <QTemporaryDir>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -16,6 +15,7 @@
 
 #include <random>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sorrelin;
@@ -402,4 +402,62 @@ TEST(PdfImageStreamsTest, JpegDataIsEmbeddedOnlyWhenItsFrameMatches)
     ASSERT_GT(sof, 0);
     lossless[sof + 1] = char(0xC3);
     EXPECT_FALSE(pdfimagestreams::jpegembeddable(lossless, {33, 21}, 3));
+}
+
+TEST_F(PdfWriterTest, UnreadableSourcePagesFailAsPagesOrFailTheWrite)
+{
+    std::string content;
+    for (int i = 0; i < 20000; ++i)
+        content += "0 0 1 rg " + std::to_string(i % 500) + " 10 5 5 re f\n";
+    ASSERT_TRUE(pc::writeboxedpdf(path("source.pdf"), {{.content = content}, {.content = content}}));
+    PdfOutputDocument document;
+    auto source = PdfDocument::open(path("source.pdf")).document;
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(document.appendPage(source, 0).ok());
+    ASSERT_TRUE(document.appendPage(source, 1).ok());
+    ASSERT_TRUE(document.write(path("out.pdf"), {}, {}).ok());
+    const QByteArray earlier = readall(path("out.pdf"));
+
+    // The source's page contents are read at every write; cut them off under the document.
+    QFile cut(path("source.pdf"));
+    ASSERT_TRUE(cut.resize(200));
+    const Status again = document.write(path("out.pdf"), {}, {});
+    EXPECT_FALSE(again.ok());
+    EXPECT_FALSE(again.error().isEmpty());
+    EXPECT_EQ(readall(path("out.pdf")), earlier);
+    EXPECT_EQ(leftovers(), (QStringList{"out.pdf", "source.pdf"}));
+
+    // A page whose contents cannot be read is refused when it is added, as a page.
+    PdfOutputDocument later;
+    ASSERT_TRUE(later.appendPicturePage(Picture::fromImage(greyramp(4, 4)), 10, 10).ok());
+    EXPECT_FALSE(later.appendPage(source, 1).ok());
+    EXPECT_EQ(later.pageCount(), 1);
+    EXPECT_TRUE(later.write(path("later.pdf"), {}, {}).ok());
+}
+
+TEST_F(PdfWriterTest, PictureDataWaitsInAPrivateFolderThatGoesWithTheDocument)
+{
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    QTemporaryDir privateTmp;
+    qputenv("TMPDIR", privateTmp.path().toLocal8Bit());
+    const auto folders = [&] {
+        return QDir(privateTmp.path()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    {
+        PdfOutputDocument document;
+        ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(30, 30)), 30, 30).ok());
+        ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(30, 30)), 30, 30).ok());
+        const auto spool = folders();
+        ASSERT_EQ(spool.size(), 1);
+        struct stat mode;
+        ASSERT_EQ(::stat(QFile::encodeName(spool[0].filePath()).constData(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0700u);
+        ASSERT_TRUE(document.write(path("spooled.pdf"), {}, {}).ok());
+        EXPECT_TRUE(pc::qpdfcheck(path("spooled.pdf")));
+    }
+    EXPECT_TRUE(folders().isEmpty());
+    if (savedTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTmp);
 }

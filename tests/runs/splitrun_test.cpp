@@ -118,12 +118,18 @@ TEST(SplitRun, ResizeModesSetThePageSize)
     for (const auto &c : cases) {
         RunFixture f;
         ASSERT_TRUE(fx::writeTiff(f.inputPath("page.tif"), 1, fx::TiffPage{850, 1100, 8, 1, false, 100, 100}));
+        ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{2}));
         f.add(QStringLiteral("page.tif"));
+        f.add(QStringLiteral("doc.pdf"));
         f.options.resizeby = row(resizebyRows(), c.resizeby);
         f.options.resizeto = row(resizetoRows(), c.resizeto);
         f.options.pagesize = row(pagesizeRows(), c.pagesize);
         ASSERT_TRUE(f.run());
         EXPECT_EQ(mediabox(f.outPath("page.PDF"), 0), c.page) << c.resizeby;
+        EXPECT_EQ(mediabox(f.outPath("doc.PDF"), 1), c.page) << c.resizeby;
+        // Redrawn PDF pages keep their text.
+        const QString text = tool(QStringLiteral("pdftotext"), {f.outPath("doc.PDF"), QStringLiteral("-")});
+        EXPECT_TRUE(text.contains(QStringLiteral("Page 2"))) << c.resizeby;
     }
 }
 
