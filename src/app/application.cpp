@@ -1,0 +1,87 @@
+#include "app/application.h"
+
+#include "app/bundlehelper.h"
+#include "mainwindow/dialogs.h"
+#include "mainwindow/mainwindow.h"
+#include "platform/credentialstore.h"
+#include "platform/preferences.h"
+#include "runs/runstarter.h"
+
+#include <QScreen>
+#include <QtDebug>
+
+#include <exception>
+
+namespace sorrelin {
+
+App::App(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(justappname);
+    setOrganizationName(justappname);
+    setApplicationVersion(Copyright());
+    setQuitOnLastWindowClosed(true);
+    m_preferences = std::make_unique<JsonPreferences>();
+    m_credentials = std::make_unique<KeychainCredentialStore>();
+    m_dialogs = std::make_unique<QtDialogs>();
+}
+
+App::~App()
+{
+    delete m_window.data();
+}
+
+mainwindow *App::window()
+{
+    if (!m_window) {
+        MainWindowServices services;
+        services.preferences = m_preferences.get();
+        services.credentials = m_credentials.get();
+        services.dialogs = m_dialogs.get();
+        services.starter = &processall;
+        services.getbundleid = &getbundleid;
+        services.justappname = justappname;
+        services.MajorVersion = MajorVersion;
+        services.MinorVersion = MinorVersion;
+        services.BugVersion = BugVersion;
+        m_window = new mainwindow(std::move(services));
+        m_window->setAttribute(Qt::WA_DeleteOnClose);
+        m_dialogs->setParent(m_window);
+    }
+    return m_window;
+}
+
+void App::Event_Opening()
+{
+    mainwindow *w = window();
+    // Centred on the main screen.
+    if (const QScreen *screen = primaryScreen()) {
+        w->adjustSize();
+        QRect frame(QPoint(0, 0), w->size());
+        frame.moveCenter(screen->availableGeometry().center());
+        w->move(frame.topLeft());
+    }
+    w->show();
+    w->loadsettings();
+}
+
+bool guardeddelivery(const std::function<bool()> &deliver, int &caught)
+{
+    try {
+        return deliver();
+    } catch (const std::exception &e) {
+        ++caught;
+        qWarning("An event handler failed: %s", e.what());
+    } catch (...) {
+        ++caught;
+        qWarning("An event handler failed");
+    }
+    return false;
+}
+
+bool App::notify(QObject *receiver, QEvent *event)
+{
+    // Last guard: an exception that got past a handler's own catch ends that handler only.
+    return guardeddelivery([&] { return QApplication::notify(receiver, event); }, m_caught);
+}
+
+} // namespace sorrelin

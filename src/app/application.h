@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace sorrelin {
+
+class CredentialStore;
+class PreferencesStore;
+class QtDialogs;
+class mainwindow;
+
+// Delivers an event through `deliver`; an exception it throws is stopped here, counted in
+// `caught` and logged, and the event counts as not handled.
+bool guardeddelivery(const std::function<bool()> &deliver, int &caught);
+
+// The application object: product name and version data, the stores and dialogs the main
+// window works with, and the last guard that keeps an exception from leaving an event handler.
+class App : public QApplication
+{
+    Q_OBJECT
+public:
+    App(int &argc, char **argv);
+    ~App() override;
+
+    const QString justappname = QStringLiteral("Sorrelin");
+    static constexpr int MajorVersion = 4;
+    static constexpr int MinorVersion = 4;
+    static constexpr int BugVersion = 5;
+    static constexpr int NonReleaseVersion = 998;
+    static constexpr int StageCode = 3;
+    static QString Version() { return QStringLiteral("4450"); }
+    static QString Copyright() { return QStringLiteral("4.4.5"); }
+
+    // Creates the main window when there is none; the same one afterwards.
+    mainwindow *window();
+    // Shows the main window and loads the saved options into it.
+    void Event_Opening();
+
+    bool notify(QObject *receiver, QEvent *event) override;
+
+    // How many exceptions the last guard has stopped.
+    int caughtexceptions() const { return m_caught; }
+
+private:
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<CredentialStore> m_credentials;
+    std::unique_ptr<QtDialogs> m_dialogs;
+    QPointer<mainwindow> m_window;
+    int m_caught = 0;
+};
+
+} // namespace sorrelin

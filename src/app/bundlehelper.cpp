@@ -1,0 +1,74 @@
+#include "app/bundlehelper.h"
+
+#include "mainwindow/dialogs.h"
+#include "platform/resources.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace sorrelin {
+
+namespace {
+
+const QString kNotFound = QStringLiteral("Not Found");
+QString g_bundleFolder;
+
+} // namespace
+
+QString bundlefolder()
+{
+    if (!g_bundleFolder.isEmpty())
+        return g_bundleFolder;
+    return resourcesfolder();
+}
+
+void setbundlefolder(const QString &folder)
+{
+    g_bundleFolder = folder;
+}
+
+QString bundleplist()
+{
+    return QDir(bundlefolder()).filePath(QStringLiteral("Info.plist"));
+}
+
+QString getplistinfo(const QString &key)
+{
+    QFile file(bundleplist());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return kNotFound;
+    QTextStream in(&file);
+    in.setEncoding(QStringConverter::Utf8);
+    const QString wanted = QStringLiteral("<key>") + key.trimmed() + QStringLiteral("</key>");
+    QString line;
+    while (in.readLineInto(&line)) {
+        if (line.trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        QString value;
+        if (!in.readLineInto(&value))
+            return kNotFound;
+        value = value.trimmed();
+        // Only a "<string>...</string>" line is a value; anything shorter or other is not.
+        const QString open = QStringLiteral("<string>");
+        const QString close = QStringLiteral("</string>");
+        if (value.size() < open.size() + close.size() || !value.startsWith(open, Qt::CaseInsensitive) ||
+            !value.endsWith(close, Qt::CaseInsensitive))
+            return kNotFound;
+        return value.mid(open.size(), value.size() - open.size() - close.size());
+    }
+    return kNotFound;
+}
+
+QString getbundleid()
+{
+    return getplistinfo(QStringLiteral("CFBundleIdentifier"));
+}
+
+bool messagedlg(Dialogs &dialogs, const QString &message)
+{
+    return dialogs.askYesNo(message.trimmed());
+}
+
+} // namespace sorrelin

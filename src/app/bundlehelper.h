@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace sorrelin {
+
+class Dialogs;
+
+// The key of the bundle's version in its property list.
+inline const QString pappversion = QStringLiteral("CFBundleVersion");
+
+// The folder of the program's resources (platform/resources.h) and the property list in it.
+QString bundlefolder();
+void setbundlefolder(const QString &folder); // empty: the resources folder
+QString bundleplist();
+
+// The value after the line "<key>KEY</key>" (trimmed, any letter case) of the property list:
+// the next line without its "<string>" and "</string>" tags; "Not Found" when the file or
+// the key is missing or the value line is not such a line.
+QString getplistinfo(const QString &key);
+QString getbundleid();
+
+// A question with "Yes" and "No"; true for "Yes".
+bool messagedlg(Dialogs &dialogs, const QString &message);
+
+} // namespace sorrelin

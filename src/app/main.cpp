@@ -1,0 +1,10 @@
+#include "app/application.h"
+
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    sorrelin::App app(argc, argv);
+    QTimer::singleShot(0, &app, [&app] { app.Event_Opening(); });
+    return app.exec();
+}

@@ -1,0 +1,51 @@
+#include "windowfixture.h"
+
+#include "platform/pause.h"
+#include "support/fixtures.h"
+
+namespace sorrelin::fixtures {
+
+void WindowTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    setpausesenabled(false);
+    preferences = std::make_unique<JsonPreferences>(path(QStringLiteral("preferences.json")));
+}
+
+void WindowTest::TearDown()
+{
+    window.reset();
+    setpausesenabled(true);
+}
+
+void WindowTest::makewindow(RunStarter starter)
+{
+    MainWindowServices services;
+    services.preferences = preferences.get();
+    services.credentials = &credentials;
+    services.dialogs = &dialogs;
+    if (starter) {
+        services.starter = [this, starter](RunController &run, OptionSet &options, const FileListModel &list,
+                                           const std::function<void()> &save) {
+            ++starterCalls;
+            return starter(run, options, list, save);
+        };
+    } else {
+        services.starter = [this](RunController &, OptionSet &, const FileListModel &, const std::function<void()> &) {
+            ++starterCalls;
+            return StartResult::Started;
+        };
+    }
+    services.getbundleid = [this] { return bundleId; };
+    window = std::make_unique<mainwindow>(std::move(services));
+}
+
+void WindowTest::addrows(const QStringList &names)
+{
+    for (const QString &name : names) {
+        const int row = window->list().appendRow(name, QStringLiteral("1"), QStringLiteral("1"), dir.path() + u'/');
+        window->list().setTag(row, QStringLiteral("tiled~no"));
+    }
+}
+
+} // namespace sorrelin::fixtures
