@@ -30,8 +30,9 @@ TEST(RunStarter, RowsAreSplitBetweenTheTwoWorkers)
         // lrowcount is the last row's index: one row runs on the first worker alone.
         ASSERT_EQ(processall(f.controller, f.options, f.list, {}), StartResult::Started);
         EXPECT_EQ(f.controller.display().bar1Maximum, c.bar1) << c.rows;
-        if (c.rows > 1)
+        if (c.rows > 1) {
             EXPECT_EQ(f.controller.display().bar2Maximum, c.bar2) << c.rows;
+        }
         f.controller.waitforworkers();
         ASSERT_TRUE(f.controller.tick());
         for (int i = 0; i < c.rows; ++i)
