@@ -1,5 +1,6 @@
 #include "mainwindow/mainwindow.h"
 
+#include "engine/optiontext.h"
 #include "inputlist/examine.h"
 #include "inputlist/pageranges.h"
 #include "inputlist/statustext.h"
@@ -77,27 +78,6 @@ QFont pixelFont(int pixelSize, bool bold, bool italic = false)
 }
 
 constexpr int kDefaultFontSize = 13;
-
-// Keeps the busy wheel shown for a scope, hidden again on every way out.
-class BusyScope
-{
-public:
-    explicit BusyScope(BusyWheel &wheel) : m_wheel(wheel) { m_wheel.setBusyVisible(true); }
-    ~BusyScope() { m_wheel.setBusyVisible(false); }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    BusyWheel &m_wheel;
-};
-
-// The numeric value at the start of a file name: sign, digits and a fraction; 0 without one.
-double leadingnumber(const QString &name)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+))"));
-    const QRegularExpressionMatch match = number.match(name);
-    return match.hasMatch() ? match.captured(1).toDouble() : 0.0;
-}
 
 // Runs a handler body so that no exception leaves it: the user is told what failed.
 template <typename Body>

@@ -16,18 +16,6 @@ QString documentsFolder()
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-class BusyScope
-{
-public:
-    explicit BusyScope(BusyWheel &wheel) : m_wheel(wheel) { m_wheel.setBusyVisible(true); }
-    ~BusyScope() { m_wheel.setBusyVisible(false); }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    BusyWheel &m_wheel;
-};
-
 } // namespace
 
 ProfileOutcome savetoxml(const OptionSet &options, ProfileDialogs &dialogs)

@@ -49,6 +49,19 @@ public:
     virtual void setBusyVisible(bool visible) = 0;
 };
 
+// Keeps the busy wheel shown for a scope, hidden again on every way out.
+class BusyScope
+{
+public:
+    explicit BusyScope(BusyWheel &wheel) : m_wheel(wheel) { m_wheel.setBusyVisible(true); }
+    ~BusyScope() { m_wheel.setBusyVisible(false); }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    BusyWheel &m_wheel;
+};
+
 enum class ProfileOutcome { Cancelled, Done, Failed };
 
 // Asks for a profile file in the Documents folder and writes the options into it; tells the

@@ -1,6 +1,7 @@
 #include "qpdfencryptor.h"
 
-#include <qpdf/QPDFLogger.hh>
+#include "platform/qpdfsupport.h"
+
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QUtil.hh>
 
@@ -57,13 +58,7 @@ QPDFObjectHandle::Matrix drawmatrix(const Placement &p, double sx, double sy)
 
 std::shared_ptr<QPDF> newdocument()
 {
-    auto pdf = std::make_shared<QPDF>();
-    pdf->setSuppressWarnings(true);
-    auto logger = QPDFLogger::create();
-    logger->setInfo(logger->discard());
-    logger->setWarn(logger->discard());
-    logger->setError(logger->discard());
-    pdf->setLogger(logger);
+    auto pdf = qpdfsupport::quietqpdf();
     pdf->emptyPDF();
     return pdf;
 }

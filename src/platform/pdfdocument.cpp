@@ -1,5 +1,7 @@
 #include "pdfdocument.h"
 
+#include "platform/qpdfsupport.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -11,18 +13,6 @@ namespace sorrelin {
 
 namespace {
 
-std::shared_ptr<QPDF> newQuietQpdf()
-{
-    auto qpdf = std::make_shared<QPDF>();
-    // qpdf prints warnings to stderr by default; we collect them instead.
-    qpdf->setSuppressWarnings(true);
-    auto logger = QPDFLogger::create();
-    logger->setInfo(logger->discard());
-    logger->setWarn(logger->discard());
-    logger->setError(logger->discard());
-    qpdf->setLogger(logger);
-    return qpdf;
-}
 
 bool processFile(QPDF &qpdf, const QString &path, const QString &password)
 {
@@ -41,7 +31,7 @@ PdfDocument::OpenResult PdfDocument::open(const QString &path, const QString &pa
         result.message = QStringLiteral("The file does not exist");
         return result;
     }
-    auto qpdf = newQuietQpdf();
+    auto qpdf = qpdfsupport::quietqpdf();
     try {
         processFile(*qpdf, path, password);
     } catch (const QPDFExc &e) {
@@ -63,7 +53,7 @@ PdfDocument::OpenResult PdfDocument::open(const QString &path, const QString &pa
     try {
         // A file that opens with the empty user password needs none, whatever its owner password.
         doc->m_needsPassword = doc->m_qpdf->isEncrypted() && !password.isEmpty() && [&] {
-            auto probe = newQuietQpdf();
+            auto probe = qpdfsupport::quietqpdf();
             try {
                 processFile(*probe, path, QString());
                 return false;
