@@ -129,12 +129,17 @@ Result<Picture> planrenderedfile(const Picture &rendered, const RunOptions &opti
     return Result<Picture>::success(rendered);
 }
 
-std::optional<QSize> planpdfpagesize(QSize ownSize, const RunOptions &options)
+namespace {
+
+std::optional<QSize> pdfpagesizefor(QSize ownSize, const RunOptions &options, bool factorFirst)
 {
     switch (resizemode(options)) {
     case ResizeMode::Percentage: {
         const double f = leadingnumber(options.mresizeto);
-        return QSize(int(trunc64(ownSize.width() * f / 100.0)), int(trunc64(ownSize.height() * f / 100.0)));
+        const auto side = [&](int own) {
+            return int(factorFirst ? trunc64(own * percentfactor(options)) : trunc64(own * f / 100.0));
+        };
+        return QSize(side(ownSize.width()), side(ownSize.height()));
     }
     case ResizeMode::PageSize:
         return namedpagesize(options.mpagesize).value_or(QSize(0, 0));
@@ -142,6 +147,18 @@ std::optional<QSize> planpdfpagesize(QSize ownSize, const RunOptions &options)
         break;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QSize> planpdfpagesize(QSize ownSize, const RunOptions &options)
+{
+    return pdfpagesizefor(ownSize, options, false);
+}
+
+std::optional<QSize> planmergedpdfpagesize(QSize ownSize, const RunOptions &options)
+{
+    return pdfpagesizefor(ownSize, options, true);
 }
 
 } // namespace sorrelin

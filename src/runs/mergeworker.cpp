@@ -114,7 +114,7 @@ private:
             return;
         }
         for (const qint64 page : pages) {
-            if (!appendpdfinputpage(merged, opened.document, page, m_options).ok()) {
+            if (!appendmergedpdfinputpage(merged, opened.document, page, m_options).ok()) {
                 m_state.adderror(inputPath);
                 return;
             }

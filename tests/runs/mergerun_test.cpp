@@ -1,6 +1,7 @@
 #include "runs_fixture.h"
 
 #include "inputlist/jobtable.h"
+#include "options/popuplists.h"
 #include "runs/mergeworker.h"
 #include "platform/pause.h"
 #include "support/fixtures.h"
@@ -131,4 +132,47 @@ TEST(MergeRun, AStopStillLeavesAFinishedMergedFile)
     int code = 0;
     tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), f.outPath("m.pdf")}, &code);
     EXPECT_EQ(code, 0);
+}
+
+TEST(MergeRun, StatusLinesComeInTheOrderOfTheRows)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{2}));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("gone.tif"), 1));
+    for (const char *name : {"a.tif", "doc.pdf", "gone.tif"})
+        f.add(QString::fromUtf8(name));
+    QFile::remove(f.inputPath("gone.tif"));
+    merged(f, QStringLiteral("m.pdf"));
+    ASSERT_TRUE(f.run());
+    // A page of a PDF input is logged after it joined the file; an image page before it is read.
+    // The missing last row leaves no " is being Saved" line.
+    EXPECT_EQ(f.controller.display().statustext.toStdString(),
+              "All Done\ngone.tif is missing\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
+              "doc.pdf is being Processed\na.tif Page 1 is being Processed\na.tif is being Processed\n");
+    EXPECT_EQ(f.controller.state().snapshot().nowvalue, 2);
+    EXPECT_EQ(pagecount(f.outPath("m.pdf")), 3);
+}
+
+TEST(MergeRun, PercentageOfPdfPagesIsAFactorFirst)
+{
+    // 410 x 0.01 falls just short of 4.1, so the merged page is 409 x 819 where the split
+    // road, which divides by 100 last, gives 410 x 820. A turned page scales as it is shown.
+    RunFixture f;
+    ASSERT_TRUE(fx::writePdf(f.inputPath("small.pdf"), fx::PdfOptions{1, 100, 200}));
+    ASSERT_TRUE(fx::writePdf(f.dir.filePath("upright.pdf"), fx::PdfOptions{1}));
+    int code = 0;
+    tool(QStringLiteral("qpdf"), {QStringLiteral("--rotate=+90"), f.dir.filePath("upright.pdf"), f.inputPath("turned.pdf")},
+         &code);
+    ASSERT_EQ(code, 0);
+    f.add(QStringLiteral("small.pdf"));
+    f.add(QStringLiteral("turned.pdf"));
+    f.options.resizeby = int(resizebyRows().indexOf(QStringLiteral("Percentage")));
+    f.options.resizeto = int(resizetoRows().indexOf(QStringLiteral("410")));
+    merged(f, QStringLiteral("m.pdf"));
+    ASSERT_TRUE(f.run());
+    const QString info = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                          QStringLiteral("2"), f.outPath("m.pdf")});
+    EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  409 x 819 pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Page    2 size:  3247 x 2509 pts"))) << info.toStdString();
 }

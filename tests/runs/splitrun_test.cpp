@@ -281,3 +281,57 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     ASSERT_TRUE(g.run());
     EXPECT_EQ(QImage(g.outPath("one/one.PNG")).size(), QSize(50, 25));
 }
+
+TEST(SplitRun, StatusLinesComeInTheOrderOfTheRow)
+{
+    const struct
+    {
+        const char *input, *format;
+        const char *log; // newest line first
+    } cases[] = {
+        {"two.tif", "PDF",
+         "All Done\ntwo.PDF is being Saved\ntwo.tif Page 2 is being Processed\ntwo.tif Page 1 is being Processed\n"
+         "two.tif is being Processed\n"},
+        {"two.tif", "JPG",
+         "All Done\ntwo 2.JPG is being Saved\ntwo.tif Page 2 is being Processed\ntwo 1.JPG is being Saved\n"
+         "two.tif Page 1 is being Processed\ntwo.tif is being Processed\n"},
+        {"doc.pdf", "PDF",
+         "All Done\ndoc.PDF is being Saved\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
+         "doc.pdf is being Processed\n"},
+        {"doc.pdf", "PNG",
+         "All Done\ndoc 2.PNG is being Saved\ndoc.pdf Page 2 is being Processed\ndoc 1.PNG is being Saved\n"
+         "doc.pdf Page 1 is being Processed\ndoc.pdf is being Processed\n"},
+        {"gone.tif", "PDF", "All Done\ngone.tif is missing\n"},
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("two.tif"), 2));
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("gone.tif"), 2));
+        ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{2}));
+        f.add(QString::fromUtf8(c.input));
+        QFile::remove(f.inputPath("gone.tif"));
+        f.options.fileformat = row(fileformatRows(), c.format);
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.controller.display().statustext.toStdString(), c.log) << c.input << " " << c.format;
+        EXPECT_EQ(f.controller.state().snapshot().nowvalue, QString::fromUtf8(c.input) == "gone.tif" ? 0 : 1);
+    }
+}
+
+TEST(SplitRun, PercentageScalesATurnedPdfPageAsItIsShown)
+{
+    // A portrait page turned a quarter: it shows as 792 x 612 points, and half of that is a
+    // landscape 396 x 306, not its unturned box squeezed.
+    RunFixture f;
+    ASSERT_TRUE(fx::writePdf(f.dir.filePath("upright.pdf"), fx::PdfOptions{1}));
+    int code = 0;
+    tool(QStringLiteral("qpdf"), {QStringLiteral("--rotate=+90"), f.dir.filePath("upright.pdf"), f.inputPath("turned.pdf")},
+         &code);
+    ASSERT_EQ(code, 0);
+    f.add(QStringLiteral("turned.pdf"));
+    f.options.resizeby = row(resizebyRows(), "Percentage");
+    f.options.resizeto = row(resizetoRows(), "50");
+    ASSERT_TRUE(f.run());
+    const QString info = tool(QStringLiteral("pdfinfo"), {f.outPath("turned.PDF")});
+    EXPECT_TRUE(info.contains(QStringLiteral("Page size:       396 x 306 pts"))) << info.toStdString();
+    EXPECT_TRUE(checks(f.outPath("turned.PDF")));
+}
