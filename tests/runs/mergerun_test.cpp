@@ -35,6 +35,9 @@ TEST(MergeRun, EverySelectedPageGoesIntoOneFile)
     f.add(QStringLiteral("report.pdf"));
     f.list.setCell(1, FileListModel::RangeColumn, QStringLiteral("2-3"));
     merged(f, QStringLiteral("All pages"));
+    f.options.pdftitle = QStringLiteral("Everything");
+    f.options.pdfauthor = QStringLiteral("A. Author");
+    f.options.pdfversionnumber = 9; // "PDF/X-4"
     ASSERT_TRUE(f.run());
 
     const QString status = f.controller.display().statustext;
@@ -50,6 +53,9 @@ TEST(MergeRun, EverySelectedPageGoesIntoOneFile)
     const QString info = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                                           QStringLiteral("-l"), QStringLiteral("4"), out});
     EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  612 x 792 pts"))) << info.toStdString();
+    for (const char *line : {"Title:           Everything", "Author:          A. Author", "Creator:         Sorrelin",
+                             "Producer:        Sorrelin", "PDF version:     1.6"})
+        EXPECT_TRUE(info.contains(QString::fromUtf8(line))) << line << "\n" << info.toStdString();
     const QString text = tool(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Page 2")) && text.contains(QStringLiteral("Page 3")));
     EXPECT_FALSE(text.contains(QStringLiteral("Page 4")));

@@ -73,6 +73,8 @@ TEST(SplitRun, ImageInputsBecomeOnePdfEachOnTwoWorkers)
         f.add(QString::fromUtf8(name));
     ASSERT_EQ(f.list.count(), 4);
     f.options.pdftitle = QStringLiteral("Quarterly scans");
+    f.options.pdfsubject = QStringLiteral("  Tax year ");
+    f.options.pdfauthor = QStringLiteral("A. Author");
 
     ASSERT_TRUE(f.run());
     const QString status = f.controller.display().statustext;
@@ -100,8 +102,10 @@ TEST(SplitRun, ImageInputsBecomeOnePdfEachOnTwoWorkers)
     EXPECT_TRUE(faxImages.contains(QStringLiteral("1728  1100  gray    1   1"))) << faxImages.toStdString();
 
     const QString info = tool(QStringLiteral("pdfinfo"), {f.outPath("scan.PDF")});
-    EXPECT_TRUE(info.contains(QStringLiteral("Quarterly scans"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("PDF version:     1.4"))) << info.toStdString();
+    for (const char *line : {"Title:           Quarterly scans", "Subject:         Tax year", "Author:          A. Author",
+                             "Creator:         Sorrelin", "Producer:        Sorrelin", "PDF version:     1.4"})
+        EXPECT_TRUE(info.contains(QString::fromUtf8(line))) << line << "\n" << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("Keywords:"))) << info.toStdString();
 }
 
 TEST(SplitRun, ResizeModesSetThePageSize)
@@ -258,6 +262,7 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     f.list.setCell(0, FileListModel::RangeColumn, QStringLiteral("9-10"));
     f.options.fileformat = row(fileformatRows(), "JPG");
     f.options.pdfauthor = QStringLiteral("A. Author");
+    f.options.dotsperinch = QStringLiteral(" 200 ");
     ASSERT_TRUE(f.run());
     EXPECT_EQ(f.controller.state().snapshot().errorlist, QString());
 
@@ -268,9 +273,11 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     EXPECT_TRUE(QFile::exists(f.outPath("scan_1/scan 2.JPG")));
     const QImage rendered(f.outPath("scan_1/scan 1.JPG"));
     EXPECT_EQ(rendered.size(), QSize(612, 792));
-    const QString exif = tool(QStringLiteral("exiftool"), {QStringLiteral("-Artist"), QStringLiteral("-Creator"),
-                                                           f.outPath("scan/scan 09.JPG")});
-    EXPECT_TRUE(exif.contains(QStringLiteral("A. Author"))) << exif.toStdString();
+    const QString exif = tool(QStringLiteral("exiftool"), {f.outPath("scan/scan 09.JPG")});
+    for (const char *line : {"Artist                          : A. Author", "Creator                         : A. Author",
+                             "X Resolution                    : 200", "Y Resolution                    : 200",
+                             "Encoding Process                : Progressive DCT, Huffman coding"})
+        EXPECT_TRUE(exif.contains(QString::fromUtf8(line))) << line << "\n" << exif.toStdString();
 
     RunFixture g;
     ASSERT_TRUE(fx::writeTiff(g.inputPath("one.tif"), 1, fx::TiffPage{100, 50, 8, 3}));
