@@ -69,6 +69,8 @@ TEST(MergeRun, TheMergedNameIsABareFileName)
     merged(f, QStringLiteral("../../escaped.pdf"));
     ASSERT_TRUE(f.run());
     EXPECT_EQ(pagecount(f.outPath("escaped.pdf")), 1);
+    EXPECT_TRUE(f.controller.display().statustext.startsWith(QStringLiteral("All Done\nescaped.pdf is being Saved\n")))
+        << f.controller.display().statustext.toStdString();
     EXPECT_FALSE(QFile::exists(f.dir.path() + QStringLiteral("/../escaped.pdf")));
 
     // A name that is no file name at all is refused with a line, and nothing is written.
