@@ -10,6 +10,9 @@
 
 #include <QFile>
 
+#include <mutex>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace sorrelin;
@@ -152,7 +155,18 @@ TEST(MergeRun, StatusLinesComeInTheOrderOfTheRows)
         f.add(QString::fromUtf8(name));
     QFile::remove(f.inputPath("gone.tif"));
     merged(f, QStringLiteral("m.pdf"));
-    ASSERT_TRUE(f.run());
+    std::mutex lock;
+    std::vector<double> pauses;
+    setpausehook([&](double seconds) {
+        std::lock_guard guard(lock);
+        if (seconds != 0.2) // recompression's own pause after a smaller result
+            pauses.push_back(seconds);
+    });
+    const bool ended = f.run();
+    setpausehook(nullptr);
+    ASSERT_TRUE(ended);
+    // A write step after each written row, then the tail's two tenths.
+    EXPECT_EQ(pauses, (std::vector<double>{1.0, 0.1, 1.0, 0.1, 0.1, 0.1}));
     // A page of a PDF input is logged after it joined the file; an image page before it is read.
     // The missing last row leaves no " is being Saved" line.
     EXPECT_EQ(f.controller.display().statustext.toStdString(),

@@ -3,12 +3,16 @@
 #include "engine/worker.h"
 #include "inputlist/jobtable.h"
 #include "options/popuplists.h"
+#include "platform/pause.h"
 #include "platform/pdfdocument.h"
 #include "support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+
+#include <mutex>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -341,4 +345,41 @@ TEST(SplitRun, PercentageScalesATurnedPdfPageAsItIsShown)
     const QString info = tool(QStringLiteral("pdfinfo"), {f.outPath("turned.PDF")});
     EXPECT_TRUE(info.contains(QStringLiteral("Page size:       396 x 306 pts"))) << info.toStdString();
     EXPECT_TRUE(checks(f.outPath("turned.PDF")));
+}
+
+TEST(SplitRun, WritesAndPausesFollowTheRoad)
+{
+    // A write step pauses a second after writing, the finishing pass 50 ms for its line and
+    // a tenth before each tool; a page file 50 ms after it is saved, a rendered PDF page three
+    // tenths around its rescaling. Recompression's own 0.2 s after a smaller result is left out.
+    const struct
+    {
+        const char *input, *format, *range;
+        std::vector<double> pauses;
+    } cases[] = {
+        {"three.tif", "PDF", "1-3", {1.0, 0.1, 1.0, 0.1, 1.0, 0.1, 0.05, 0.1, 0.1}},
+        {"three.tif", "PDF", "1,9,2", {1.0, 0.1, 0.05, 0.1, 0.1}}, // page 9 fails: written once
+        {"doc.pdf", "PDF", "1-3", {1.0, 0.1, 0.05, 0.1, 0.1}},
+        {"three.tif", "PNG", "1-2", {0.05, 0.05}},
+        {"doc.pdf", "PNG", "1-2", {0.1, 0.1, 0.1, 0.05, 0.1, 0.1, 0.1, 0.05}},
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("three.tif"), 3));
+        ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{3}));
+        f.add(QString::fromUtf8(c.input));
+        f.list.setCell(0, FileListModel::RangeColumn, QString::fromUtf8(c.range));
+        f.options.fileformat = row(fileformatRows(), c.format);
+        std::mutex lock;
+        std::vector<double> pauses;
+        setpausehook([&](double seconds) {
+            std::lock_guard guard(lock);
+            if (seconds != 0.2)
+                pauses.push_back(seconds);
+        });
+        const bool ended = f.run();
+        setpausehook(nullptr);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(pauses, c.pauses) << c.input << " " << c.format << " " << c.range;
+    }
 }
