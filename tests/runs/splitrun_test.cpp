@@ -383,3 +383,22 @@ TEST(SplitRun, WritesAndPausesFollowTheRoad)
         EXPECT_EQ(pauses, c.pauses) << c.input << " " << c.format << " " << c.range;
     }
 }
+
+TEST(SplitRun, PdfPagesFollowTheRangeOrderRepeatsIncluded)
+{
+    for (const char *resizeby : {"None", "Percentage"}) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{3}));
+        f.add(QStringLiteral("doc.pdf"));
+        f.list.setCell(0, FileListModel::RangeColumn, QStringLiteral("3,1,3"));
+        f.options.resizeby = row(resizebyRows(), resizeby);
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.controller.state().snapshot().errorlist, QString()) << resizeby;
+        ASSERT_EQ(pagecount(f.outPath("doc.PDF")), 3) << resizeby;
+        EXPECT_TRUE(checks(f.outPath("doc.PDF"))) << resizeby;
+        const QString text = tool(QStringLiteral("pdftotext"), {f.outPath("doc.PDF"), QStringLiteral("-")});
+        const qsizetype first = text.indexOf(QStringLiteral("Page 3")), second = text.indexOf(QStringLiteral("Page 1")),
+                        third = text.lastIndexOf(QStringLiteral("Page 3"));
+        EXPECT_TRUE(first >= 0 && first < second && second < third) << resizeby << "\n" << text.toStdString();
+    }
+}
