@@ -47,7 +47,10 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
 {
     if (picture.isNull())
         return Result<PicturePagePlan>::failure(QStringLiteral("No picture"));
-    const double xdpi = picture.xdpi(), ydpi = picture.ydpi();
+    // A resolution under one dot per inch is no resolution: such a page counts 72 dpi, as a
+    // missing one does.
+    const auto usable = [](double dpi) { return dpi >= 1 ? dpi : 72.0; };
+    const double xdpi = usable(picture.xdpi()), ydpi = usable(picture.ydpi());
     const qint64 ow = trunc64(picture.width() * (72.0 / xdpi));
     const qint64 oh = trunc64(picture.height() * (72.0 / ydpi));
     qint64 w = ow, h = oh;

@@ -70,6 +70,13 @@ TEST(PagePlans, ResolutionCountsPerAxis)
 
     const auto unknown = planpicturepage(page(1000, 800, 72, 72), mode("None"));
     EXPECT_EQ(unknown.value().widthPoints, 1000);
+
+    // Under one dot per inch counts as none: 72 dpi, not a page hundreds of feet wide.
+    const auto tiny = planpicturepage(page(1000, 800, 0.5, 0.25), mode("Percentage", "50"));
+    ASSERT_TRUE(tiny.ok());
+    EXPECT_EQ(tiny.value().widthPoints, 500);
+    EXPECT_EQ(tiny.value().heightPoints, 400);
+    EXPECT_EQ(tiny.value().picture.width(), 500);
 }
 
 TEST(PagePlans, ImageFilesKeepThePixelSizesOfTheirMode)
