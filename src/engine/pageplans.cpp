@@ -47,7 +47,10 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
 {
     if (picture.isNull())
         return Result<PicturePagePlan>::failure(QStringLiteral("No picture"));
-    const double xdpi = picture.xdpi(), ydpi = picture.ydpi();
+    // A resolution under one dot per inch is no resolution: such a page counts 72 dpi, as a
+    // missing one does.
+    const auto usable = [](double dpi) { return dpi >= 1 ? dpi : 72.0; };
+    const double xdpi = usable(picture.xdpi()), ydpi = usable(picture.ydpi());
     const qint64 ow = trunc64(picture.width() * (72.0 / xdpi));
     const qint64 oh = trunc64(picture.height() * (72.0 / ydpi));
     qint64 w = ow, h = oh;
@@ -129,12 +132,17 @@ Result<Picture> planrenderedfile(const Picture &rendered, const RunOptions &opti
     return Result<Picture>::success(rendered);
 }
 
-std::optional<QSize> planpdfpagesize(QSize ownSize, const RunOptions &options)
+namespace {
+
+std::optional<QSize> pdfpagesizefor(QSize ownSize, const RunOptions &options, bool factorFirst)
 {
     switch (resizemode(options)) {
     case ResizeMode::Percentage: {
         const double f = leadingnumber(options.mresizeto);
-        return QSize(int(trunc64(ownSize.width() * f / 100.0)), int(trunc64(ownSize.height() * f / 100.0)));
+        const auto side = [&](int own) {
+            return int(factorFirst ? trunc64(own * percentfactor(options)) : trunc64(own * f / 100.0));
+        };
+        return QSize(side(ownSize.width()), side(ownSize.height()));
     }
     case ResizeMode::PageSize:
         return namedpagesize(options.mpagesize).value_or(QSize(0, 0));
@@ -142,6 +150,18 @@ std::optional<QSize> planpdfpagesize(QSize ownSize, const RunOptions &options)
         break;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QSize> planpdfpagesize(QSize ownSize, const RunOptions &options)
+{
+    return pdfpagesizefor(ownSize, options, false);
+}
+
+std::optional<QSize> planmergedpdfpagesize(QSize ownSize, const RunOptions &options)
+{
+    return pdfpagesizefor(ownSize, options, true);
 }
 
 } // namespace sorrelin

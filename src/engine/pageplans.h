@@ -42,4 +42,8 @@ Result<Picture> planrenderedfile(const Picture &rendered, const RunOptions &opti
 // its own size); "Page Size" gives the named size or 0 x 0 (its own size).
 std::optional<QSize> planpdfpagesize(QSize ownSize, const RunOptions &options);
 
+// The same for the merge worker's PDF pages, whose percentage is made a factor first
+// (v x 0.01), so 410 % of a 100-point side comes out 409, where the split road gives 410.
+std::optional<QSize> planmergedpdfpagesize(QSize ownSize, const RunOptions &options);
+
 } // namespace sorrelin

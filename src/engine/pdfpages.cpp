@@ -33,8 +33,21 @@ Status appendimagepage(PdfOutputDocument &document, const Picture &picture, cons
                                       double(plan.value().heightPoints));
 }
 
-Status appendpdfinputpage(PdfOutputDocument &document, const std::shared_ptr<PdfDocument> &input, qint64 page,
-                          const RunOptions &options)
+namespace {
+
+// The page's size as it is shown, as its rendering measures it: the media box, its sides
+// swapped when the page is turned a quarter.
+QSize shownsize(const QPDFPageObjectHelper &page)
+{
+    QSize size = pdfpagesize(page);
+    QPDFObjectHandle rotate = QPDFPageObjectHelper(page).getAttribute("/Rotate", false);
+    if (rotate.isInteger() && rotate.getIntValue() % 180 != 0 && rotate.getIntValue() % 90 == 0)
+        size.transpose();
+    return size;
+}
+
+Status appendinputpage(PdfOutputDocument &document, const std::shared_ptr<PdfDocument> &input, qint64 page,
+                       const RunOptions &options, bool merging)
 {
     if (page < 1 || page > input->pageCount())
         return Status::failure(QStringLiteral("The document has no page %1").arg(page));
@@ -42,15 +55,30 @@ Status appendpdfinputpage(PdfOutputDocument &document, const std::shared_ptr<Pdf
     const auto source = input->page(index);
     if (!source)
         return Status::failure(QStringLiteral("Page %1 cannot be read").arg(page));
-    const auto size = planpdfpagesize(pdfpagesize(*source), options);
-    if (!size)
-        return document.appendPage(input, index);
     try {
+        const QSize own = shownsize(*source);
+        const auto size = merging ? planmergedpdfpagesize(own, options) : planpdfpagesize(own, options);
+        if (!size)
+            return document.appendPage(input, index);
         const qpdfencryptor::ResizedPage resized = qpdfencryptor::resizepdfpage(*source, size->width(), size->height());
         return document.appendPage(resized.page, resized.document);
     } catch (const std::exception &e) {
         return Status::failure(QString::fromUtf8(e.what()));
     }
+}
+
+} // namespace
+
+Status appendpdfinputpage(PdfOutputDocument &document, const std::shared_ptr<PdfDocument> &input, qint64 page,
+                          const RunOptions &options)
+{
+    return appendinputpage(document, input, page, options, false);
+}
+
+Status appendmergedpdfinputpage(PdfOutputDocument &document, const std::shared_ptr<PdfDocument> &input, qint64 page,
+                                const RunOptions &options)
+{
+    return appendinputpage(document, input, page, options, true);
 }
 
 } // namespace sorrelin

@@ -25,4 +25,8 @@ Status appendimagepage(PdfOutputDocument &document, const Picture &picture, cons
 Status appendpdfinputpage(PdfOutputDocument &document, const std::shared_ptr<PdfDocument> &input, qint64 page,
                           const RunOptions &options);
 
+// The same for the merge worker, with its own percentage arithmetic (planmergedpdfpagesize).
+Status appendmergedpdfinputpage(PdfOutputDocument &document, const std::shared_ptr<PdfDocument> &input, qint64 page,
+                                const RunOptions &options);
+
 } // namespace sorrelin

@@ -36,6 +36,7 @@ public:
                                 .arg(m_options.newfilename));
             return;
         }
+        m_name = name;
         m_output = QDir(m_options.tfilename).filePath(name);
         m_state.setoutputpath(true, m_output);
         if (m_inputFiles.contains(canonicalfile(m_output))) {
@@ -64,7 +65,8 @@ public:
             }
             m_state.setprogress(true, i + 1);
             if (i == last) {
-                m_state.logline(m_options.newfilename + QStringLiteral(" is being Saved"));
+                // The name the file is written under, without the folders that were stripped.
+                m_state.logline(m_name + QStringLiteral(" is being Saved"));
                 pauseseconds(0.05);
             }
         }
@@ -114,7 +116,7 @@ private:
             return;
         }
         for (const qint64 page : pages) {
-            if (!appendpdfinputpage(merged, opened.document, page, m_options).ok()) {
+            if (!appendmergedpdfinputpage(merged, opened.document, page, m_options).ok()) {
                 m_state.adderror(inputPath);
                 return;
             }
@@ -141,6 +143,7 @@ private:
     const PdfSecurity m_security;
     QSet<QString> m_inputFiles;
     PageLoader m_loader;
+    QString m_name;
     QString m_output;
     bool m_written = false;
 };

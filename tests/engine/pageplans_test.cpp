@@ -70,6 +70,13 @@ TEST(PagePlans, ResolutionCountsPerAxis)
 
     const auto unknown = planpicturepage(page(1000, 800, 72, 72), mode("None"));
     EXPECT_EQ(unknown.value().widthPoints, 1000);
+
+    // Under one dot per inch counts as none: 72 dpi, not a page hundreds of feet wide.
+    const auto tiny = planpicturepage(page(1000, 800, 0.5, 0.25), mode("Percentage", "50"));
+    ASSERT_TRUE(tiny.ok());
+    EXPECT_EQ(tiny.value().widthPoints, 500);
+    EXPECT_EQ(tiny.value().heightPoints, 400);
+    EXPECT_EQ(tiny.value().picture.width(), 500);
 }
 
 TEST(PagePlans, ImageFilesKeepThePixelSizesOfTheirMode)
@@ -112,6 +119,13 @@ TEST(PagePlans, PdfPagesAreRedrawnOnlyWhenAModeAsksForIt)
     EXPECT_EQ(planpdfpagesize(QSize(100, 100), mode("Percentage", "410")), QSize(410, 410));
     EXPECT_EQ(planpdfpagesize(QSize(100, 100), mode("Page Size", "100", "a5")), QSize(419, 595));
     EXPECT_EQ(planpdfpagesize(QSize(100, 100), mode("Page Size", "100", "As Is")), QSize(0, 0));
+
+    // The merge worker makes the percentage a factor first.
+    EXPECT_EQ(planmergedpdfpagesize(QSize(100, 200), mode("Percentage", "410")), QSize(409, 819));
+    EXPECT_EQ(planmergedpdfpagesize(QSize(100, 200), mode("Percentage", "205")), QSize(204, 409));
+    EXPECT_EQ(planmergedpdfpagesize(QSize(612, 792), mode("Percentage", "50")), QSize(306, 396));
+    EXPECT_EQ(planmergedpdfpagesize(QSize(100, 100), mode("Page Size", "100", "A4")), QSize(595, 842));
+    EXPECT_FALSE(planmergedpdfpagesize(QSize(612, 792), mode("None")).has_value());
 }
 
 TEST(PagePlans, RenderedPdfPagesForImageOutput)

@@ -1,6 +1,7 @@
 #include "runs_fixture.h"
 
 #include "inputlist/jobtable.h"
+#include "options/popuplists.h"
 #include "runs/mergeworker.h"
 #include "platform/pause.h"
 #include "support/fixtures.h"
@@ -8,6 +9,9 @@
 #include <QDir>
 
 #include <QFile>
+
+#include <mutex>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,9 @@ TEST(MergeRun, EverySelectedPageGoesIntoOneFile)
     f.add(QStringLiteral("report.pdf"));
     f.list.setCell(1, FileListModel::RangeColumn, QStringLiteral("2-3"));
     merged(f, QStringLiteral("All pages"));
+    f.options.pdftitle = QStringLiteral("Everything");
+    f.options.pdfauthor = QStringLiteral("A. Author");
+    f.options.pdfversionnumber = 9; // "PDF/X-4"
     ASSERT_TRUE(f.run());
 
     const QString status = f.controller.display().statustext;
@@ -49,6 +56,9 @@ TEST(MergeRun, EverySelectedPageGoesIntoOneFile)
     const QString info = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                                           QStringLiteral("-l"), QStringLiteral("4"), out});
     EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  612 x 792 pts"))) << info.toStdString();
+    for (const char *line : {"Title:           Everything", "Author:          A. Author", "Creator:         Sorrelin",
+                             "Producer:        Sorrelin", "PDF version:     1.6"})
+        EXPECT_TRUE(info.contains(QString::fromUtf8(line))) << line << "\n" << info.toStdString();
     const QString text = tool(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Page 2")) && text.contains(QStringLiteral("Page 3")));
     EXPECT_FALSE(text.contains(QStringLiteral("Page 4")));
@@ -62,6 +72,8 @@ TEST(MergeRun, TheMergedNameIsABareFileName)
     merged(f, QStringLiteral("../../escaped.pdf"));
     ASSERT_TRUE(f.run());
     EXPECT_EQ(pagecount(f.outPath("escaped.pdf")), 1);
+    EXPECT_TRUE(f.controller.display().statustext.startsWith(QStringLiteral("All Done\nescaped.pdf is being Saved\n")))
+        << f.controller.display().statustext.toStdString();
     EXPECT_FALSE(QFile::exists(f.dir.path() + QStringLiteral("/../escaped.pdf")));
 
     // A name that is no file name at all is refused with a line, and nothing is written.
@@ -131,4 +143,58 @@ TEST(MergeRun, AStopStillLeavesAFinishedMergedFile)
     int code = 0;
     tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), f.outPath("m.pdf")}, &code);
     EXPECT_EQ(code, 0);
+}
+
+TEST(MergeRun, StatusLinesComeInTheOrderOfTheRows)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{2}));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("gone.tif"), 1));
+    for (const char *name : {"a.tif", "doc.pdf", "gone.tif"})
+        f.add(QString::fromUtf8(name));
+    QFile::remove(f.inputPath("gone.tif"));
+    merged(f, QStringLiteral("m.pdf"));
+    std::mutex lock;
+    std::vector<double> pauses;
+    setpausehook([&](double seconds) {
+        std::lock_guard guard(lock);
+        if (seconds != 0.2) // recompression's own pause after a smaller result
+            pauses.push_back(seconds);
+    });
+    const bool ended = f.run();
+    setpausehook(nullptr);
+    ASSERT_TRUE(ended);
+    // A write step after each written row, then the tail's two tenths.
+    EXPECT_EQ(pauses, (std::vector<double>{1.0, 0.1, 1.0, 0.1, 0.1, 0.1}));
+    // A page of a PDF input is logged after it joined the file; an image page before it is read.
+    // The missing last row leaves no " is being Saved" line.
+    EXPECT_EQ(f.controller.display().statustext.toStdString(),
+              "All Done\ngone.tif is missing\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
+              "doc.pdf is being Processed\na.tif Page 1 is being Processed\na.tif is being Processed\n");
+    EXPECT_EQ(f.controller.state().snapshot().nowvalue, 2);
+    EXPECT_EQ(pagecount(f.outPath("m.pdf")), 3);
+}
+
+TEST(MergeRun, PercentageOfPdfPagesIsAFactorFirst)
+{
+    // 410 x 0.01 falls just short of 4.1, so the merged page is 409 x 819 where the split
+    // road, which divides by 100 last, gives 410 x 820. A turned page scales as it is shown.
+    RunFixture f;
+    ASSERT_TRUE(fx::writePdf(f.inputPath("small.pdf"), fx::PdfOptions{1, 100, 200}));
+    ASSERT_TRUE(fx::writePdf(f.dir.filePath("upright.pdf"), fx::PdfOptions{1}));
+    int code = 0;
+    tool(QStringLiteral("qpdf"), {QStringLiteral("--rotate=+90"), f.dir.filePath("upright.pdf"), f.inputPath("turned.pdf")},
+         &code);
+    ASSERT_EQ(code, 0);
+    f.add(QStringLiteral("small.pdf"));
+    f.add(QStringLiteral("turned.pdf"));
+    f.options.resizeby = int(resizebyRows().indexOf(QStringLiteral("Percentage")));
+    f.options.resizeto = int(resizetoRows().indexOf(QStringLiteral("410")));
+    merged(f, QStringLiteral("m.pdf"));
+    ASSERT_TRUE(f.run());
+    const QString info = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                          QStringLiteral("2"), f.outPath("m.pdf")});
+    EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  409 x 819 pts"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Page    2 size:  3247 x 2509 pts"))) << info.toStdString();
 }

@@ -3,12 +3,16 @@
 #include "engine/worker.h"
 #include "inputlist/jobtable.h"
 #include "options/popuplists.h"
+#include "platform/pause.h"
 #include "platform/pdfdocument.h"
 #include "support/fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+
+#include <mutex>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +77,8 @@ TEST(SplitRun, ImageInputsBecomeOnePdfEachOnTwoWorkers)
         f.add(QString::fromUtf8(name));
     ASSERT_EQ(f.list.count(), 4);
     f.options.pdftitle = QStringLiteral("Quarterly scans");
+    f.options.pdfsubject = QStringLiteral("  Tax year ");
+    f.options.pdfauthor = QStringLiteral("A. Author");
 
     ASSERT_TRUE(f.run());
     const QString status = f.controller.display().statustext;
@@ -100,8 +106,10 @@ TEST(SplitRun, ImageInputsBecomeOnePdfEachOnTwoWorkers)
     EXPECT_TRUE(faxImages.contains(QStringLiteral("1728  1100  gray    1   1"))) << faxImages.toStdString();
 
     const QString info = tool(QStringLiteral("pdfinfo"), {f.outPath("scan.PDF")});
-    EXPECT_TRUE(info.contains(QStringLiteral("Quarterly scans"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("PDF version:     1.4"))) << info.toStdString();
+    for (const char *line : {"Title:           Quarterly scans", "Subject:         Tax year", "Author:          A. Author",
+                             "Creator:         Sorrelin", "Producer:        Sorrelin", "PDF version:     1.4"})
+        EXPECT_TRUE(info.contains(QString::fromUtf8(line))) << line << "\n" << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("Keywords:"))) << info.toStdString();
 }
 
 TEST(SplitRun, ResizeModesSetThePageSize)
@@ -258,6 +266,7 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     f.list.setCell(0, FileListModel::RangeColumn, QStringLiteral("9-10"));
     f.options.fileformat = row(fileformatRows(), "JPG");
     f.options.pdfauthor = QStringLiteral("A. Author");
+    f.options.dotsperinch = QStringLiteral(" 200 ");
     ASSERT_TRUE(f.run());
     EXPECT_EQ(f.controller.state().snapshot().errorlist, QString());
 
@@ -268,9 +277,11 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     EXPECT_TRUE(QFile::exists(f.outPath("scan_1/scan 2.JPG")));
     const QImage rendered(f.outPath("scan_1/scan 1.JPG"));
     EXPECT_EQ(rendered.size(), QSize(612, 792));
-    const QString exif = tool(QStringLiteral("exiftool"), {QStringLiteral("-Artist"), QStringLiteral("-Creator"),
-                                                           f.outPath("scan/scan 09.JPG")});
-    EXPECT_TRUE(exif.contains(QStringLiteral("A. Author"))) << exif.toStdString();
+    const QString exif = tool(QStringLiteral("exiftool"), {f.outPath("scan/scan 09.JPG")});
+    for (const char *line : {"Artist                          : A. Author", "Creator                         : A. Author",
+                             "X Resolution                    : 200", "Y Resolution                    : 200",
+                             "Encoding Process                : Progressive DCT, Huffman coding"})
+        EXPECT_TRUE(exif.contains(QString::fromUtf8(line))) << line << "\n" << exif.toStdString();
 
     RunFixture g;
     ASSERT_TRUE(fx::writeTiff(g.inputPath("one.tif"), 1, fx::TiffPage{100, 50, 8, 3}));
@@ -280,4 +291,114 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     g.options.resizeto = row(resizetoRows(), "50");
     ASSERT_TRUE(g.run());
     EXPECT_EQ(QImage(g.outPath("one/one.PNG")).size(), QSize(50, 25));
+}
+
+TEST(SplitRun, StatusLinesComeInTheOrderOfTheRow)
+{
+    const struct
+    {
+        const char *input, *format;
+        const char *log; // newest line first
+    } cases[] = {
+        {"two.tif", "PDF",
+         "All Done\ntwo.PDF is being Saved\ntwo.tif Page 2 is being Processed\ntwo.tif Page 1 is being Processed\n"
+         "two.tif is being Processed\n"},
+        {"two.tif", "JPG",
+         "All Done\ntwo 2.JPG is being Saved\ntwo.tif Page 2 is being Processed\ntwo 1.JPG is being Saved\n"
+         "two.tif Page 1 is being Processed\ntwo.tif is being Processed\n"},
+        {"doc.pdf", "PDF",
+         "All Done\ndoc.PDF is being Saved\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
+         "doc.pdf is being Processed\n"},
+        {"doc.pdf", "PNG",
+         "All Done\ndoc 2.PNG is being Saved\ndoc.pdf Page 2 is being Processed\ndoc 1.PNG is being Saved\n"
+         "doc.pdf Page 1 is being Processed\ndoc.pdf is being Processed\n"},
+        {"gone.tif", "PDF", "All Done\ngone.tif is missing\n"},
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("two.tif"), 2));
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("gone.tif"), 2));
+        ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{2}));
+        f.add(QString::fromUtf8(c.input));
+        QFile::remove(f.inputPath("gone.tif"));
+        f.options.fileformat = row(fileformatRows(), c.format);
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.controller.display().statustext.toStdString(), c.log) << c.input << " " << c.format;
+        EXPECT_EQ(f.controller.state().snapshot().nowvalue, QString::fromUtf8(c.input) == "gone.tif" ? 0 : 1);
+    }
+}
+
+TEST(SplitRun, PercentageScalesATurnedPdfPageAsItIsShown)
+{
+    // A portrait page turned a quarter: it shows as 792 x 612 points, and half of that is a
+    // landscape 396 x 306, not its unturned box squeezed.
+    RunFixture f;
+    ASSERT_TRUE(fx::writePdf(f.dir.filePath("upright.pdf"), fx::PdfOptions{1}));
+    int code = 0;
+    tool(QStringLiteral("qpdf"), {QStringLiteral("--rotate=+90"), f.dir.filePath("upright.pdf"), f.inputPath("turned.pdf")},
+         &code);
+    ASSERT_EQ(code, 0);
+    f.add(QStringLiteral("turned.pdf"));
+    f.options.resizeby = row(resizebyRows(), "Percentage");
+    f.options.resizeto = row(resizetoRows(), "50");
+    ASSERT_TRUE(f.run());
+    const QString info = tool(QStringLiteral("pdfinfo"), {f.outPath("turned.PDF")});
+    EXPECT_TRUE(info.contains(QStringLiteral("Page size:       396 x 306 pts"))) << info.toStdString();
+    EXPECT_TRUE(checks(f.outPath("turned.PDF")));
+}
+
+TEST(SplitRun, WritesAndPausesFollowTheRoad)
+{
+    // A write step pauses a second after writing, the finishing pass 50 ms for its line and
+    // a tenth before each tool; a page file 50 ms after it is saved, a rendered PDF page three
+    // tenths around its rescaling. Recompression's own 0.2 s after a smaller result is left out.
+    const struct
+    {
+        const char *input, *format, *range;
+        std::vector<double> pauses;
+    } cases[] = {
+        {"three.tif", "PDF", "1-3", {1.0, 0.1, 1.0, 0.1, 1.0, 0.1, 0.05, 0.1, 0.1}},
+        {"three.tif", "PDF", "1,9,2", {1.0, 0.1, 0.05, 0.1, 0.1}}, // page 9 fails: written once
+        {"doc.pdf", "PDF", "1-3", {1.0, 0.1, 0.05, 0.1, 0.1}},
+        {"three.tif", "PNG", "1-2", {0.05, 0.05}},
+        {"doc.pdf", "PNG", "1-2", {0.1, 0.1, 0.1, 0.05, 0.1, 0.1, 0.1, 0.05}},
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("three.tif"), 3));
+        ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{3}));
+        f.add(QString::fromUtf8(c.input));
+        f.list.setCell(0, FileListModel::RangeColumn, QString::fromUtf8(c.range));
+        f.options.fileformat = row(fileformatRows(), c.format);
+        std::mutex lock;
+        std::vector<double> pauses;
+        setpausehook([&](double seconds) {
+            std::lock_guard guard(lock);
+            if (seconds != 0.2)
+                pauses.push_back(seconds);
+        });
+        const bool ended = f.run();
+        setpausehook(nullptr);
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(pauses, c.pauses) << c.input << " " << c.format << " " << c.range;
+    }
+}
+
+TEST(SplitRun, PdfPagesFollowTheRangeOrderRepeatsIncluded)
+{
+    for (const char *resizeby : {"None", "Percentage"}) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{3}));
+        f.add(QStringLiteral("doc.pdf"));
+        f.list.setCell(0, FileListModel::RangeColumn, QStringLiteral("3,1,3"));
+        f.options.resizeby = row(resizebyRows(), resizeby);
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.controller.state().snapshot().errorlist, QString()) << resizeby;
+        ASSERT_EQ(pagecount(f.outPath("doc.PDF")), 3) << resizeby;
+        EXPECT_TRUE(checks(f.outPath("doc.PDF"))) << resizeby;
+        const QString text = tool(QStringLiteral("pdftotext"), {f.outPath("doc.PDF"), QStringLiteral("-")});
+        const qsizetype first = text.indexOf(QStringLiteral("Page 3")), second = text.indexOf(QStringLiteral("Page 1")),
+                        third = text.lastIndexOf(QStringLiteral("Page 3"));
+        EXPECT_TRUE(first >= 0 && first < second && second < third) << resizeby << "\n" << text.toStdString();
+    }
 }
