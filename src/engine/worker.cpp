@@ -164,6 +164,9 @@ private:
 
     bool savefile(Row &row, const Picture &picture, qint64 page, const QString &mask)
     {
+        // Any other output format writes nothing, and so makes no page folder either.
+        if (!sametext(m_options.imageformat, u"JPG") && !sametext(m_options.imageformat, u"PNG"))
+            return true;
         const QString folder = pagefolder(row);
         if (folder.isEmpty())
             return false;

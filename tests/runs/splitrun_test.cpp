@@ -402,3 +402,14 @@ TEST(SplitRun, PdfPagesFollowTheRangeOrderRepeatsIncluded)
         EXPECT_TRUE(first >= 0 && first < second && second < third) << resizeby << "\n" << text.toStdString();
     }
 }
+
+TEST(SplitRun, AnUnknownOutputFormatWritesNothing)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 2));
+    f.add(QStringLiteral("a.tif"));
+    f.options.fileformat = -1; // a profile can carry a row the popup does not have
+    ASSERT_TRUE(f.run());
+    EXPECT_TRUE(f.controller.display().statustext.startsWith(QStringLiteral("All Done\n")));
+    EXPECT_TRUE(QDir(f.outPath()).isEmpty());
+}
