@@ -47,9 +47,11 @@ QByteArray packedmono(const QImage &mono, bool zeroBlack)
     return packed;
 }
 
-// libdeflate at its level 6 packs scans as tightly as zlib's default level, or tighter, in a
-// third of the time; the pixels of a page are in memory whole anyway.
-constexpr int flateLevel = 6;
+// libdeflate's level 3 packs scans about as tightly as zlib's default level (noisy scans and
+// photos a few per cent smaller, clean pages a few per cent larger) in an eighth of the time;
+// its higher levels gain under 1 % for twice the time or more. The pixels of a page are in
+// memory whole anyway.
+constexpr int flateLevel = 3;
 
 struct CompressorFree
 {
