@@ -17,12 +17,17 @@ constexpr int perlTimeLimitMs = 2 * 60 * 1000;
 // Rewrites the first "%PDF-" and the three characters after it on the file's first line only:
 // the same bytes inside a stream are data. Only that line is written, in place (it keeps its
 // length), after its old bytes went into the backup: a whole-file rewrite would copy the
-// growing document once more after every page. Three-argument open takes the name as it is,
-// so no name (a trailing "|", a leading "<") is taken for a command or a mode.
+// growing document once more after every page. A file that cannot be opened for writing (no
+// write permission, in a writable folder) is rewritten whole beside its backup, as perl's -i
+// does. Three-argument open and <<>> take the name as it is, so no name (a trailing "|", a
+// leading "<") is taken for a command or a mode.
 QString patchscript(const QString &version)
 {
     return QStringLiteral(
-               "my $f = shift; open(my $fh, '+<:raw', $f) or die \"$f: $!\\n\";"
+               "my $f = shift; my $fh;"
+               " unless (open($fh, '+<:raw', $f)) {"
+               " local ($^I, @ARGV) = ('_orig.pdf', $f);"
+               " while (<<>>) { s/%PDF-[^\\n]{3}/%PDF-%1/ if $. == 1; print; } exit 0; }"
                " my $line = <$fh>; exit 0 unless defined $line;"
                " my $old = $line; $line =~ s/%PDF-[^\\n]{3}/%PDF-%1/; exit 0 if $line eq $old;"
                " open(my $bk, '>:raw', $f . '_orig.pdf') or die \"backup: $!\\n\";"
