@@ -15,12 +15,46 @@ namespace {
 constexpr int perlTimeLimitMs = 2 * 60 * 1000;
 
 // Rewrites the first "%PDF-" and the three characters after it on the file's first line only:
-// the same bytes inside a stream are data. <<>> opens the file name with three-argument open,
-// so no name (a trailing "|", a leading "<") is taken for a command or a mode.
+// the same bytes inside a stream are data. Only that line is written, in place (it keeps its
+// length), after its old bytes went into the backup: a whole-file rewrite would copy the
+// growing document once more after every page. A file that cannot be opened for writing (no
+// write permission, in a writable folder) is rewritten whole beside its backup, as perl's -i
+// does. Three-argument open and <<>> take the name as it is, so no name (a trailing "|", a
+// leading "<") is taken for a command or a mode.
 QString patchscript(const QString &version)
 {
-    return QStringLiteral("$^I = '_orig.pdf'; while (<<>>) { s/%PDF-[^\\n]{3}/%PDF-%1/ if $. == 1; print; }")
+    return QStringLiteral(
+               "my $f = shift; my $fh;"
+               " unless (open($fh, '+<:raw', $f)) {"
+               " local ($^I, @ARGV) = ('_orig.pdf', $f);"
+               " while (<<>>) { s/%PDF-[^\\n]{3}/%PDF-%1/ if $. == 1; print; } exit 0; }"
+               " my $line = <$fh>; exit 0 unless defined $line;"
+               " my $old = $line; $line =~ s/%PDF-[^\\n]{3}/%PDF-%1/; exit 0 if $line eq $old;"
+               " open(my $bk, '>:raw', $f . '_orig.pdf') or die \"backup: $!\\n\";"
+               " print {$bk} $old or die \"backup: $!\\n\"; close($bk) or die \"backup: $!\\n\";"
+               " seek($fh, 0, 0) or die \"$f: $!\\n\"; print {$fh} $line or die \"$f: $!\\n\";"
+               " close($fh) or die \"$f: $!\\n\";")
         .arg(version);
+}
+
+// Puts the backup back: a backup of the whole length replaces the file; a shorter one holds
+// the leading bytes the patch rewrote, and goes back over them in place.
+void restorebackup(const QString &backup, const QString &target, qint64 length)
+{
+    if (QFileInfo(backup).size() == length) {
+        std::rename(QFile::encodeName(backup).constData(), QFile::encodeName(target).constData());
+        return;
+    }
+    QFile saved(backup);
+    QFile file(target);
+    if (!saved.open(QIODevice::ReadOnly) || !file.open(QIODevice::ReadWrite))
+        return;
+    const QByteArray head = saved.readAll();
+    if (head.size() > length || file.write(head) != head.size() || !file.flush())
+        return; // the backup stays beside the file
+    file.close();
+    saved.close();
+    QFile::remove(backup);
 }
 
 } // namespace
@@ -37,6 +71,10 @@ Status perlpdfversion(const QString &path, int code)
     const QString target = file.absoluteFilePath();
     const QString backup = target + QStringLiteral("_orig.pdf");
 
+    // A backup left from before is not this call's: it must never be restored over the file.
+    if (QFileInfo::exists(backup))
+        QFile::remove(backup);
+
     ChildOptions options;
     options.timeLimitMs = perlTimeLimitMs;
     // Any of these could make perl read or write the file as text.
@@ -46,9 +84,9 @@ Status perlpdfversion(const QString &path, int code)
                                                                QStringLiteral("--"), target}, options);
     const bool patched = run.ok() && QFileInfo(target).size() == length;
     if (!patched) {
-        // perl may have moved the file aside already: the backup is then the only intact copy.
+        // perl may have changed the file already: the backup then holds what it was.
         if (QFileInfo::exists(backup))
-            std::rename(QFile::encodeName(backup).constData(), QFile::encodeName(target).constData());
+            restorebackup(backup, target, length);
         if (!run.ok())
             return Status::failure(run.error + QStringLiteral(": ") + QString::fromUtf8(run.standardError).trimmed());
         return Status::failure(QStringLiteral("The version patch changed the length of %1").arg(path));

@@ -1,30 +1,17 @@
 #include "pdfimagestreams.h"
 
-#include <qpdf/Pl_Flate.hh>
-
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace sorrelin::pdfimagestreams {
 
 namespace {
-
-class CollectPipeline : public Pipeline
-{
-public:
-    explicit CollectPipeline(QByteArray &data) : Pipeline("collect", nullptr), m_data(data) {}
-    void write(unsigned char const *data, size_t len) override
-    {
-        m_data.append(reinterpret_cast<const char *>(data), qsizetype(len));
-    }
-    void finish() override {}
-
-private:
-    QByteArray &m_data;
-};
 
 void writeall(Pipeline &out, const QByteArray &data)
 {
@@ -60,14 +47,37 @@ QByteArray packedmono(const QImage &mono, bool zeroBlack)
     return packed;
 }
 
+// libdeflate's level 3 packs scans about as tightly as zlib's default level (noisy scans and
+// photos a few per cent smaller, clean pages a few per cent larger) in an eighth of the time;
+// its higher levels gain under 1 % for twice the time or more. The pixels of a page are in
+// memory whole anyway.
+constexpr int flateLevel = 3;
+
+struct CompressorFree
+{
+    void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
+};
+
+// The zlib-wrapped deflate data (what /FlateDecode reads) of `size` bytes at `data`.
+QByteArray flated(const void *data, size_t size)
+{
+    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(flateLevel));
+    if (!compressor)
+        throw std::runtime_error("No memory to compress the picture");
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
+    if (bound > size_t(std::numeric_limits<qsizetype>::max()))
+        throw std::runtime_error("The picture is too large to compress");
+    QByteArray out(qsizetype(bound), Qt::Uninitialized);
+    const size_t written = libdeflate_zlib_compress(compressor.get(), data, size, out.data(), bound);
+    if (written == 0)
+        throw std::runtime_error("The picture cannot be compressed");
+    out.truncate(qsizetype(written));
+    return out;
+}
+
 QByteArray flated(const QByteArray &data)
 {
-    QByteArray out;
-    CollectPipeline collect(out);
-    Pl_Flate flate("flate", &collect, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<unsigned char const *>(data.constData()), size_t(data.size()));
-    flate.finish();
-    return out;
+    return flated(data.constData(), size_t(data.size()));
 }
 
 // A TIFF in memory, for libtiff's codecs.
@@ -286,11 +296,16 @@ ImageEncoding encodeimage(const Picture &picture, Pipeline &out)
     if (pixels.isNull())
         throw std::runtime_error("The picture cannot be converted");
     encoding.filter = "/FlateDecode";
-    Pl_Flate flate("image", &out, Pl_Flate::a_deflate);
     const size_t rowBytes = size_t(pixels.width()) * size_t(components);
+    if (size_t(pixels.bytesPerLine()) == rowBytes) {
+        writeall(out, flated(pixels.constBits(), rowBytes * size_t(pixels.height())));
+        return encoding;
+    }
+    // QImage pads its rows to 4 bytes; the PDF's rows have no padding.
+    QByteArray packed(qsizetype(rowBytes * size_t(pixels.height())), Qt::Uninitialized);
     for (int y = 0; y < pixels.height(); ++y)
-        flate.write(pixels.constScanLine(y), rowBytes);
-    flate.finish();
+        std::memcpy(packed.data() + rowBytes * size_t(y), pixels.constScanLine(y), rowBytes);
+    writeall(out, flated(packed));
     return encoding;
 }
 

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -100,12 +101,33 @@ private:
     qint64 m_length;
 };
 
-// Writes to a file descriptor; a failed write throws, which fails the whole write.
+// Writes to a file descriptor through a buffer: qpdf hands over every token apart, and a
+// system call each made small objects cost more than the data. A failed write throws, which
+// fails the whole write.
 class FilePipeline : public Pipeline
 {
 public:
-    explicit FilePipeline(int fd) : Pipeline("file", nullptr), m_fd(fd) {}
+    explicit FilePipeline(int fd) : Pipeline("file", nullptr), m_fd(fd) { m_buffer.reserve(bufferSize); }
     void write(unsigned char const *data, size_t len) override
+    {
+        if (m_buffer.size() + len > bufferSize)
+            flush();
+        if (len >= bufferSize)
+            writeall(data, len);
+        else
+            m_buffer.insert(m_buffer.end(), data, data + len);
+    }
+    void finish() override { flush(); }
+    void flush()
+    {
+        writeall(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+    }
+
+private:
+    static constexpr size_t bufferSize = 1 << 20;
+
+    void writeall(unsigned char const *data, size_t len)
     {
         while (len > 0) {
             const ssize_t done = ::write(m_fd, data, len);
@@ -118,10 +140,9 @@ public:
             len -= size_t(done);
         }
     }
-    void finish() override {}
 
-private:
     int m_fd;
+    std::vector<unsigned char> m_buffer;
 };
 
 // A file created beside the target, removed unless it was renamed into place.
@@ -520,6 +541,7 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
                                              security.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
         }
         writer.write();
+        out.flush(); // in case qpdf did not finish the pipeline
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, failuretext(e)));
     }

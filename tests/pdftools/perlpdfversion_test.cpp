@@ -98,20 +98,38 @@ TEST_F(PerlPdfVersionTest, RefusesUnknownCodesAndMissingFiles)
 
 TEST_F(PerlPdfVersionTest, FailingOrMissingPerlLeavesTheFileAsItWas)
 {
+    const QByteArray original("%PDF-1.3\nbody\n");
+    const struct
+    {
+        const char *name;
+        const char *script; // the last argument is the file
+        QByteArray staleBackup;
+    } cases[] = {
+        {"moves the file aside, leaves a damaged one",
+         "#!/bin/sh\nfor f; do :; done\n/bin/mv \"$f\" \"${f}_orig.pdf\"\nprintf broken > \"$f\"\nexit 1\n", {}},
+        {"saves the first line, damages it in place",
+         "#!/bin/sh\nfor f; do :; done\n/usr/bin/head -n 1 \"$f\" > \"${f}_orig.pdf\"\n"
+         "printf '%%PDF-9' | /bin/dd of=\"$f\" conv=notrunc 2>/dev/null\nexit 1\n",
+         {}},
+        {"fails before touching anything, beside an older backup", "#!/bin/sh\nexit 1\n", "%PDF-0.0\nold\n"},
+    };
     QTemporaryDir bin;
-    // A perl that moves the file aside, leaves a damaged one and fails.
-    ASSERT_TRUE(ck::writeScript(bin.filePath("perl"),
-                                "#!/bin/sh\nfor f; do :; done\n/bin/mv \"$f\" \"${f}_orig.pdf\"\nprintf broken > \"$f\"\nexit 1\n"));
     const QByteArray path0 = qgetenv("PATH");
-    ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), "%PDF-1.3\nbody\n"));
-
-    qputenv("PATH", QFile::encodeName(bin.path()));
-    EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok());
-    EXPECT_EQ(ck::readAll(path("doc.pdf")), QByteArray("%PDF-1.3\nbody\n"));
-    EXPECT_FALSE(QFileInfo::exists(path("doc.pdf_orig.pdf")));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ck::writeScript(bin.filePath("perl"), c.script));
+        ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), original));
+        if (!c.staleBackup.isEmpty())
+            ASSERT_TRUE(fx::writeBytes(path("doc.pdf_orig.pdf"), c.staleBackup));
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok());
+        qputenv("PATH", path0);
+        EXPECT_EQ(ck::readAll(path("doc.pdf")), original);
+        EXPECT_FALSE(QFileInfo::exists(path("doc.pdf_orig.pdf")));
+    }
 
     qputenv("PATH", "/nonexistent");
     EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok());
-    EXPECT_EQ(ck::readAll(path("doc.pdf")), QByteArray("%PDF-1.3\nbody\n"));
     qputenv("PATH", path0);
+    EXPECT_EQ(ck::readAll(path("doc.pdf")), original);
 }

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,28 @@ fx::ImagePdfOptions squarePage(int dpi, fx::ImageFilter filter = fx::ImageFilter
     o.imageWidth = o.imageHeight = 4 * dpi;
     o.filter = filter;
     return o;
+}
+
+// A 4 x 4 inch page filled by one flat grey 8-bit image of `pixels` square, Flate-compressed.
+void writeFlatImagePdf(const QString &path, int pixels)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto image = QPDFObjectHandle::newStream(&pdf, std::string(size_t(pixels) * size_t(pixels), '\x80'));
+    auto dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(pixels));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(pixels));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 288 288] /Resources << /XObject << >> >> >>");
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 288 0 0 288 0 0 cm /Im0 Do Q\n"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    writer.setCompressStreams(true);
+    writer.write();
 }
 
 class QfTest : public testing::Test
@@ -132,6 +156,26 @@ TEST_F(QfTest, LevelOneKeepsImagesLosslessAndOnlyDownsamples)
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].filter, "/FlateDecode");
     EXPECT_EQ(images[0].width, 2400); // 600 dpi
+}
+
+TEST_F(QfTest, DownsampledImagesTakeTheSmallerOfJpegAndFlate)
+{
+    // Photo-like pixels: the JPEG is far smaller. A flat picture: Flate is.
+    ASSERT_TRUE(fx::writeImagePdf(path("photo.pdf"), squarePage(600)));
+    writeFlatImagePdf(path("flat.pdf"), 2400);
+    const struct
+    {
+        const char *input;
+        const char *filter;
+    } cases[] = {{"photo.pdf", "/DCTDecode"}, {"flat.pdf", "/FlateDecode"}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(qf(path(c.input), "9", path("out.pdf")), 0) << c.input;
+        const auto images = ck::imageStreams(path("out.pdf"));
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].filter, c.filter) << c.input;
+        EXPECT_EQ(images[0].width, 600) << c.input; // 150 dpi over 4 inches
+        EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
+    }
 }
 
 TEST_F(QfTest, UnfilteredStreamsComeOutFlateCompressed)

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,11 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
 
 int main(int argc, char **argv)
 {
+    // qpdf buffers every stream it writes, a few megabytes for a scanned page. By default glibc
+    // maps each such buffer afresh and hands freed memory back at once, so every stream costs
+    // page faults and zeroing again: that was half of qf's time on a long scan.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (argc != 4) {
         std::cerr << "usage: qf <input.pdf> <filter description> <output.pdf>" << std::endl;
         return Usage;

@@ -9,6 +9,7 @@
 #include <turbojpeg.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -275,14 +276,33 @@ std::optional<std::string> encodejpeg(const Pixels &pixels, int quality)
     return result;
 }
 
-std::optional<std::string> encodeflate(const Pixels &pixels)
+// The Flate data of the pixels, or nothing once it reaches `limit` bytes: it is kept only when
+// smaller than the other candidate and the stream as it is, and a JPEG is usually a tenth of it,
+// so deflate stops early instead of running through the whole picture.
+std::optional<std::string> encodeflate(const Pixels &pixels, size_t limit)
 {
-    uLongf size = compressBound(uLong(pixels.data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, pixels.data.data(), uLong(pixels.data.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
+    z_stream zs{};
+    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK)
         return std::nullopt;
-    out.resize(size);
+    zs.next_in = const_cast<Bytef *>(pixels.data.data());
+    zs.avail_in = uInt(pixels.data.size()); // at most maxPixels x 3 bytes
+    std::string out;
+    constexpr size_t chunk = 1 << 16;
+    int rc = Z_OK;
+    while (rc == Z_OK || rc == Z_BUF_ERROR) {
+        if (zs.total_out >= limit)
+            break;
+        const size_t have = size_t(zs.total_out);
+        out.resize(have + chunk);
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + have);
+        zs.avail_out = uInt(chunk);
+        rc = deflate(&zs, Z_FINISH);
+    }
+    const bool done = rc == Z_STREAM_END && zs.total_out < limit;
+    out.resize(size_t(zs.total_out));
+    deflateEnd(&zs);
+    if (!done)
+        return std::nullopt;
     return out;
 }
 
@@ -391,7 +411,8 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
         }
     }
     if (downsample || !filter.jpeg) {
-        if (auto flate = encodeflate(*pixels); flate && (!best || flate->size() < best->size())) {
+        const size_t limit = best ? std::min(best->size(), raw->getSize()) : raw->getSize();
+        if (auto flate = encodeflate(*pixels, limit)) {
             best = std::move(flate);
             bestFilter = "/FlateDecode";
         }
