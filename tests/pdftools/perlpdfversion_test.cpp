@@ -119,8 +119,9 @@ TEST_F(PerlPdfVersionTest, FailingOrMissingPerlLeavesTheFileAsItWas)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(ck::writeScript(bin.filePath("perl"), c.script));
         ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), original));
-        if (!c.staleBackup.isEmpty())
+        if (!c.staleBackup.isEmpty()) {
             ASSERT_TRUE(fx::writeBytes(path("doc.pdf_orig.pdf"), c.staleBackup));
+        }
         qputenv("PATH", QFile::encodeName(bin.path()));
         EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok());
         qputenv("PATH", path0);
