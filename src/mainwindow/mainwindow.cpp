@@ -413,8 +413,11 @@ void mainwindow::createpage1()
     connect(Listbox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { guarded(m_services.dialogs, "Showing the row", [&] { Listbox1_SelectionChanged(); }); });
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
-        const Qt::SortOrder order = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                                 : Qt::AscendingOrder;
+        if (column < 0 || column >= FileListModel::kColumnCount)
+            return;
+        Qt::SortOrder order = m_sortOrders[size_t(column)];
+        if (column == m_sortColumn)
+            order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
         Listbox1_SortByColumn(column, order);
     });
 
@@ -1002,7 +1005,7 @@ void mainwindow::Listbox1_SortByColumn(int column, Qt::SortOrder order)
     if (column < 0 || column >= FileListModel::kColumnCount)
         return;
     m_sortColumn = column;
-    m_sortOrder = order;
+    m_sortOrders[size_t(column)] = order;
     Listbox1->horizontalHeader()->setSortIndicatorShown(true);
     Listbox1->horizontalHeader()->setSortIndicator(column, order);
 

@@ -234,6 +234,22 @@ TEST_F(WindowTest, HeaderClickSortsFileNamesByTheirNumber)
     EXPECT_EQ(column(window->list(), 0),
               QStringList({"10 scans.pdf", "9 sheets.tif", "2 pages.pdf", "b.pdf", "a.pdf"}));
     EXPECT_EQ(window->list().tag(0), "tiled~no");
+
+    // Each header keeps its own direction: another header starts ascending, and coming
+    // back to the names sorts them the way their header was left, descending.
+    window->list().setCell(0, FileListModel::RangeColumn, "3");
+    window->list().setCell(1, FileListModel::RangeColumn, "1-2");
+    window->list().setCell(2, FileListModel::RangeColumn, "2");
+    header->sectionClicked(2);
+    EXPECT_EQ(column(window->list(), 2), QStringList({"1", "1", "1-2", "2", "3"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    header->sectionClicked(0);
+    EXPECT_EQ(column(window->list(), 0),
+              QStringList({"10 scans.pdf", "9 sheets.tif", "2 pages.pdf", "b.pdf", "a.pdf"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    header->sectionClicked(0);
+    EXPECT_EQ(column(window->list(), 0),
+              QStringList({"b.pdf", "a.pdf", "2 pages.pdf", "9 sheets.tif", "10 scans.pdf"}));
     // Appending rows afterwards keeps them at the end.
     addrows({"1 late.pdf"});
     EXPECT_EQ(window->list().cell(5, 0), "1 late.pdf");
