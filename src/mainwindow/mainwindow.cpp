@@ -41,6 +41,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionProgressBar>
 #include <QStylePainter>
 #include <QTextEdit>
 #include <QToolBar>
@@ -100,6 +101,25 @@ int clampInt(qint64 value)
 {
     return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
 }
+
+// A progress bar drawn thin across the middle of its frame, leaving the rest of the frame
+// unpainted, so two overlapping frames still show two separate bars.
+class ThinProgressBar : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        constexpr int kBarHeight = 6;
+        QStylePainter painter(this);
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        option.rect = QRect(0, (height() - kBarHeight) / 2, width(), kBarHeight);
+        painter.drawControl(QStyle::CE_ProgressBar, option);
+    }
+};
 
 } // namespace
 
@@ -166,15 +186,14 @@ void mainwindow::CreateControls()
     noofphotos->setFont(pixelFont(11, true));
     a.add(noofphotos, Rectangle1, {312, 608, 259, 20}, LockLeft | LockBottom);
 
-    // The design's bar frames are 20 high; the bars are drawn thin in the middle of them, so
-    // the two overlapping frames show two separate bars.
+    // The two bar frames overlap by 11; each bar is drawn thin in the middle of its frame.
     auto makeBar = [&](const char *name, int frameTop) {
-        auto *bar = new QProgressBar(Rectangle1);
+        auto *bar = new ThinProgressBar(Rectangle1);
         bar->setObjectName(QLatin1String(name));
         bar->setRange(0, 100);
         bar->setValue(0);
         bar->setTextVisible(false);
-        a.add(bar, Rectangle1, {615, frameTop + 7, 420, 6}, LockLeft | LockRight | LockBottom);
+        a.add(bar, Rectangle1, {615, frameTop, 420, 20}, LockLeft | LockRight | LockBottom);
         return bar;
     };
     ProgressBar1 = makeBar("ProgressBar1", 602);
