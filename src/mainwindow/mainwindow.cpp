@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <numeric>
 
 namespace sorrelin {
@@ -100,6 +101,52 @@ void guarded(Dialogs *dialogs, const char *what, Body body)
 int clampInt(qint64 value)
 {
     return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+}
+
+// Each control's place in the keyboard focus order among the controls of its parent; a
+// number given twice keeps the creation order.
+const QHash<QString, int> &tabindexes()
+{
+    static const QHash<QString, int> tabs{
+        {"Rectangle1", 0}, {"Label1", 0}, {"noofphotos", 1}, {"ProgressBar1", 2}, {"ProgressWheel1", 2},
+        {"ProgressBar2", 4}, {"GroupBox1", 6}, {"statustext", 0}, {"tabbar", 11}, {"tabpanel1", 12},
+        {"page1", 0}, {"page2", 1},
+        {"WindowSplitter1", 0}, {"RoundRectangle1", 1}, {"previewpic", 0}, {"Label2", 1}, {"viewpageno", 2},
+        {"GroupBox4", 2}, {"selectfolderbtn1", 6}, {"Label14", 2}, {"singlepdfname", 2},
+        {"mergealltosinglepdf", 1}, {"Label16", 6}, {"savein", 4}, {"onestepcheck", 5}, {"Label17", 10},
+        {"fileformat", 11}, {"Label21", 12}, {"Listbox1", 3},
+        {"GroupBox3", 0}, {"resizeto", 6}, {"Label11", 1}, {"Label12", 2}, {"Label13", 7}, {"pagesize", 6},
+        {"Label8", 8}, {"resizeby", 5}, {"Label10", 9}, {"Label7", 10}, {"Label6", 11}, {"picturequality", 4},
+        {"pdftitle", 3}, {"pdfsubject", 2}, {"pdfauthor", 1}, {"Label28", 15}, {"pdfcompressionlevel", 18},
+        {"DotsPerInch", 19}, {"Label15", 20}, {"GroupBox5", 12}, {"allowcopy", 0}, {"allowprint", 9},
+        {"Label18", 3}, {"pdfpassword", 7}, {"Label19", 4}, {"pdffullpassword", 8}, {"hidepassword", 12},
+        {"hidepassword1", 11}, {"Label26", 13}, {"pdfversionnumber", 14},
+    };
+    return tabs;
+}
+
+// Chains the focus order: parent by parent, the controls by their tab index.
+void chaintaborder(QWidget *root)
+{
+    const QHash<QString, int> &tabs = tabindexes();
+    QList<QWidget *> order;
+    std::function<void(QWidget *)> walk = [&](QWidget *container) {
+        QList<QWidget *> controls;
+        for (QObject *child : container->children())
+            if (auto *control = qobject_cast<QWidget *>(child); control && tabs.contains(control->objectName()))
+                controls << control;
+        std::stable_sort(controls.begin(), controls.end(), [&](const QWidget *a, const QWidget *b) {
+            return tabs.value(a->objectName()) < tabs.value(b->objectName());
+        });
+        for (QWidget *control : std::as_const(controls)) {
+            if (control->focusPolicy() & Qt::TabFocus)
+                order << control;
+            walk(control);
+        }
+    };
+    walk(root);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 // A progress bar drawn thin across the middle of its frame, leaving the rest of the frame
@@ -251,6 +298,7 @@ void mainwindow::CreateControls()
     createpage1();
     createpage2();
     tabbar_Opening();
+    chaintaborder(m_content);
 }
 
 namespace {

@@ -192,6 +192,25 @@ TEST_F(WindowTest, ControlsStandAtTheirDesignPlaces)
         EXPECT_EQ(inContent(w, p.control), p.rect) << p.control->objectName().toStdString();
 }
 
+TEST_F(WindowTest, TabKeyFollowsTheTabIndexesParentByParent)
+{
+    makewindow();
+    QStringList chain;
+    QWidget *at = window.get();
+    do {
+        at = at->nextInFocusChain();
+        if ((at->focusPolicy() & Qt::TabFocus) && at->window() == window.get() && window->content()->isAncestorOf(at))
+            chain << at->objectName();
+    } while (at != window.get());
+    // The preview's popup, the "Saving Settings" group, the list; then the Preferences group
+    // with the "PDF Security" group at its place 12.
+    EXPECT_EQ(chain, QStringList({"viewpageno", "mergealltosinglepdf", "singlepdfname", "savein", "onestepcheck",
+                                  "selectfolderbtn1", "fileformat", "Listbox1", "pdfauthor", "pdfsubject",
+                                  "pdftitle", "picturequality", "resizeby", "resizeto", "pagesize", "pdfpassword",
+                                  "pdffullpassword", "hidepassword1", "hidepassword", "pdfversionnumber",
+                                  "pdfcompressionlevel", "DotsPerInch"}));
+}
+
 TEST_F(WindowTest, OverlappingProgressFramesShowTwoBars)
 {
     makewindow();
