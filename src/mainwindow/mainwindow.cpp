@@ -814,6 +814,9 @@ void mainwindow::savetoxml()
 void mainwindow::setBusyVisible(bool visible)
 {
     ProgressWheel1->setVisible(visible);
+    // The work that follows holds the event loop, so the wheel is painted at once.
+    if (visible)
+        ProgressWheel1->repaint();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -822,6 +825,12 @@ void mainwindow::setBusyVisible(bool visible)
 void mainwindow::setnoofphotos()
 {
     noofphotos->setText(QStringLiteral("No of Documents : ") + QString::number(m_list.count()));
+}
+
+void mainwindow::showcount()
+{
+    setnoofphotos();
+    noofphotos->repaint();
 }
 
 void mainwindow::prependstatus(const QString &line)
@@ -888,7 +897,7 @@ void mainwindow::loadfiles()
             if (outcome == Examination::Locked)
                 statustext->setPlainText(status);
             if (outcome == Examination::Added && n % 30 == 0) {
-                setnoofphotos();
+                showcount();
                 pauseseconds(0.08);
             }
         } catch (...) {
@@ -927,7 +936,8 @@ void mainwindow::loadfolders()
         // A link stands for what it points to, with that item's own name and folder.
         const QFileInfo target = item.isSymLink() ? QFileInfo(item.canonicalFilePath()) : item;
         if (n % 20 == 0) {
-            Listbox1->viewport()->update();
+            // Painted now: the loop does not return to the event loop before it ends.
+            Listbox1->viewport()->repaint();
             pauseseconds(0.1);
         }
         if (!target.exists() || target.isDir()) {
@@ -946,7 +956,7 @@ void mainwindow::loadfolders()
             if (outcome == Examination::Locked)
                 statustext->setPlainText(status);
             if (outcome == Examination::Added && n % 30 == 0) {
-                setnoofphotos();
+                showcount();
                 pauseseconds(0.08);
             }
         } catch (...) {
@@ -980,7 +990,7 @@ void mainwindow::Listbox1_DropObject(const QList<QUrl> &urls)
             continue;
         }
         if (outcome == Examination::Added && n % 30 == 0 && n > 23) {
-            setnoofphotos();
+            showcount();
             pauseseconds(0.08);
         }
     }

@@ -223,6 +223,8 @@ private:
     // True keeps the window open.
     bool Event_CancelClosing();
     void showdisplay();
+    // The count label, painted at once: a loader's progress during a long pass.
+    void showcount();
     void prependstatus(const QString &line);
     void addedline(int added);
     void setBusyVisible(bool visible) override;
