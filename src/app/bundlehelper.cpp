@@ -50,13 +50,13 @@ QString getplistinfo(const QString &key)
         if (!in.readLineInto(&value))
             return kNotFound;
         value = value.trimmed();
-        // Only a "<string>...</string>" line is a value; anything shorter or other is not.
-        const QString open = QStringLiteral("<string>");
-        const QString close = QStringLiteral("</string>");
-        if (value.size() < open.size() + close.size() || !value.startsWith(open, Qt::CaseInsensitive) ||
-            !value.endsWith(close, Qt::CaseInsensitive))
+        // The value sits between "<string>" and "</string>"; the tags are cut by their
+        // lengths, not looked for. A line too short to hold both is no value.
+        constexpr qsizetype open = 8;
+        constexpr qsizetype close = 9;
+        if (value.size() < open + close)
             return kNotFound;
-        return value.mid(open.size(), value.size() - open.size() - close.size());
+        return value.mid(open, value.size() - open - close);
     }
     return kNotFound;
 }

@@ -15,8 +15,9 @@ void setbundlefolder(const QString &folder); // empty: the resources folder
 QString bundleplist();
 
 // The value after the line "<key>KEY</key>" (trimmed, any letter case) of the property list:
-// the next line without its "<string>" and "</string>" tags; "Not Found" when the file or
-// the key is missing or the value line is not such a line.
+// the next line, trimmed, without its first 8 and last 9 characters (the lengths of "<string>"
+// and "</string>", which are not checked); "Not Found" when the file or the key is missing or
+// the value line is shorter than the two tags.
 QString getplistinfo(const QString &key);
 QString getbundleid();
 

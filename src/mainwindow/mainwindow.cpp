@@ -41,6 +41,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionProgressBar>
 #include <QStylePainter>
 #include <QTextEdit>
 #include <QToolBar>
@@ -49,6 +50,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <numeric>
 
 namespace sorrelin {
@@ -100,6 +102,71 @@ int clampInt(qint64 value)
 {
     return int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
 }
+
+// Each control's place in the keyboard focus order among the controls of its parent; a
+// number given twice keeps the creation order.
+const QHash<QString, int> &tabindexes()
+{
+    static const QHash<QString, int> tabs{
+        {"Rectangle1", 0}, {"Label1", 0}, {"noofphotos", 1}, {"ProgressBar1", 2}, {"ProgressWheel1", 2},
+        {"ProgressBar2", 4}, {"GroupBox1", 6}, {"statustext", 0}, {"tabbar", 11}, {"tabpanel1", 12},
+        {"page1", 0}, {"page2", 1},
+        {"WindowSplitter1", 0}, {"RoundRectangle1", 1}, {"previewpic", 0}, {"Label2", 1}, {"viewpageno", 2},
+        {"GroupBox4", 2}, {"selectfolderbtn1", 6}, {"Label14", 2}, {"singlepdfname", 2},
+        {"mergealltosinglepdf", 1}, {"Label16", 6}, {"savein", 4}, {"onestepcheck", 5}, {"Label17", 10},
+        {"fileformat", 11}, {"Label21", 12}, {"Listbox1", 3},
+        {"GroupBox3", 0}, {"resizeto", 6}, {"Label11", 1}, {"Label12", 2}, {"Label13", 7}, {"pagesize", 6},
+        {"Label8", 8}, {"resizeby", 5}, {"Label10", 9}, {"Label7", 10}, {"Label6", 11}, {"picturequality", 4},
+        {"pdftitle", 3}, {"pdfsubject", 2}, {"pdfauthor", 1}, {"Label28", 15}, {"pdfcompressionlevel", 18},
+        {"DotsPerInch", 19}, {"Label15", 20}, {"GroupBox5", 12}, {"allowcopy", 0}, {"allowprint", 9},
+        {"Label18", 3}, {"pdfpassword", 7}, {"Label19", 4}, {"pdffullpassword", 8}, {"hidepassword", 12},
+        {"hidepassword1", 11}, {"Label26", 13}, {"pdfversionnumber", 14},
+    };
+    return tabs;
+}
+
+// Chains the focus order: parent by parent, the controls by their tab index.
+void chaintaborder(QWidget *root)
+{
+    const QHash<QString, int> &tabs = tabindexes();
+    QList<QWidget *> order;
+    std::function<void(QWidget *)> walk = [&](QWidget *container) {
+        QList<QWidget *> controls;
+        for (QObject *child : container->children())
+            if (auto *control = qobject_cast<QWidget *>(child); control && tabs.contains(control->objectName()))
+                controls << control;
+        std::stable_sort(controls.begin(), controls.end(), [&](const QWidget *a, const QWidget *b) {
+            return tabs.value(a->objectName()) < tabs.value(b->objectName());
+        });
+        for (QWidget *control : std::as_const(controls)) {
+            if (control->focusPolicy() & Qt::TabFocus)
+                order << control;
+            walk(control);
+        }
+    };
+    walk(root);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+// A progress bar drawn thin across the middle of its frame, leaving the rest of the frame
+// unpainted, so two overlapping frames still show two separate bars.
+class ThinProgressBar : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        constexpr int kBarHeight = 6;
+        QStylePainter painter(this);
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        option.rect = QRect(0, (height() - kBarHeight) / 2, width(), kBarHeight);
+        painter.drawControl(QStyle::CE_ProgressBar, option);
+    }
+};
 
 } // namespace
 
@@ -166,15 +233,14 @@ void mainwindow::CreateControls()
     noofphotos->setFont(pixelFont(11, true));
     a.add(noofphotos, Rectangle1, {312, 608, 259, 20}, LockLeft | LockBottom);
 
-    // The design's bar frames are 20 high; the bars are drawn thin in the middle of them, so
-    // the two overlapping frames show two separate bars.
+    // The two bar frames overlap by 11; each bar is drawn thin in the middle of its frame.
     auto makeBar = [&](const char *name, int frameTop) {
-        auto *bar = new QProgressBar(Rectangle1);
+        auto *bar = new ThinProgressBar(Rectangle1);
         bar->setObjectName(QLatin1String(name));
         bar->setRange(0, 100);
         bar->setValue(0);
         bar->setTextVisible(false);
-        a.add(bar, Rectangle1, {615, frameTop + 7, 420, 6}, LockLeft | LockRight | LockBottom);
+        a.add(bar, Rectangle1, {615, frameTop, 420, 20}, LockLeft | LockRight | LockBottom);
         return bar;
     };
     ProgressBar1 = makeBar("ProgressBar1", 602);
@@ -232,6 +298,7 @@ void mainwindow::CreateControls()
     createpage1();
     createpage2();
     tabbar_Opening();
+    chaintaborder(m_content);
 }
 
 namespace {
@@ -413,8 +480,11 @@ void mainwindow::createpage1()
     connect(Listbox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { guarded(m_services.dialogs, "Showing the row", [&] { Listbox1_SelectionChanged(); }); });
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
-        const Qt::SortOrder order = column == m_sortColumn && m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                                                 : Qt::AscendingOrder;
+        if (column < 0 || column >= FileListModel::kColumnCount)
+            return;
+        Qt::SortOrder order = m_sortOrders[size_t(column)];
+        if (column == m_sortColumn)
+            order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
         Listbox1_SortByColumn(column, order);
     });
 
@@ -744,6 +814,9 @@ void mainwindow::savetoxml()
 void mainwindow::setBusyVisible(bool visible)
 {
     ProgressWheel1->setVisible(visible);
+    // The work that follows holds the event loop, so the wheel is painted at once.
+    if (visible)
+        ProgressWheel1->repaint();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -752,6 +825,12 @@ void mainwindow::setBusyVisible(bool visible)
 void mainwindow::setnoofphotos()
 {
     noofphotos->setText(QStringLiteral("No of Documents : ") + QString::number(m_list.count()));
+}
+
+void mainwindow::showcount()
+{
+    setnoofphotos();
+    noofphotos->repaint();
 }
 
 void mainwindow::prependstatus(const QString &line)
@@ -818,7 +897,7 @@ void mainwindow::loadfiles()
             if (outcome == Examination::Locked)
                 statustext->setPlainText(status);
             if (outcome == Examination::Added && n % 30 == 0) {
-                setnoofphotos();
+                showcount();
                 pauseseconds(0.08);
             }
         } catch (...) {
@@ -857,7 +936,8 @@ void mainwindow::loadfolders()
         // A link stands for what it points to, with that item's own name and folder.
         const QFileInfo target = item.isSymLink() ? QFileInfo(item.canonicalFilePath()) : item;
         if (n % 20 == 0) {
-            Listbox1->viewport()->update();
+            // Painted now: the loop does not return to the event loop before it ends.
+            Listbox1->viewport()->repaint();
             pauseseconds(0.1);
         }
         if (!target.exists() || target.isDir()) {
@@ -876,7 +956,7 @@ void mainwindow::loadfolders()
             if (outcome == Examination::Locked)
                 statustext->setPlainText(status);
             if (outcome == Examination::Added && n % 30 == 0) {
-                setnoofphotos();
+                showcount();
                 pauseseconds(0.08);
             }
         } catch (...) {
@@ -910,7 +990,7 @@ void mainwindow::Listbox1_DropObject(const QList<QUrl> &urls)
             continue;
         }
         if (outcome == Examination::Added && n % 30 == 0 && n > 23) {
-            setnoofphotos();
+            showcount();
             pauseseconds(0.08);
         }
     }
@@ -1002,7 +1082,7 @@ void mainwindow::Listbox1_SortByColumn(int column, Qt::SortOrder order)
     if (column < 0 || column >= FileListModel::kColumnCount)
         return;
     m_sortColumn = column;
-    m_sortOrder = order;
+    m_sortOrders[size_t(column)] = order;
     Listbox1->horizontalHeader()->setSortIndicatorShown(true);
     Listbox1->horizontalHeader()->setSortIndicator(column, order);
 

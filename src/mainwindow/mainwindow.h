@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -222,6 +223,8 @@ private:
     // True keeps the window open.
     bool Event_CancelClosing();
     void showdisplay();
+    // The count label, painted at once: a loader's progress during a long pass.
+    void showcount();
     void prependstatus(const QString &line);
     void addedline(int added);
     void setBusyVisible(bool visible) override;
@@ -236,7 +239,8 @@ private:
     Anchors *m_anchors = nullptr;
     int m_selectedPanel = 0;
     int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    // Each header keeps its own direction; a click on the sorted header turns it round.
+    std::array<Qt::SortOrder, FileListModel::kColumnCount> m_sortOrders{};
     QString m_shownStatus;
     bool m_statusInSync = false;
     bool m_removing = false;

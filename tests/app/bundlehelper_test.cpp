@@ -28,7 +28,8 @@ TEST_F(BundleHelperTest, ReadsTheValueLineAfterTheKeyLine)
           "\t\t<key>cfbundleidentifier</key>\n\t\t<string>org.example.App</string>\n"
           "  <key>CFBundleVersion</key>  \n  <string>4.4.5.998</string>\n"
           "<key>Short</key>\n<string></string>\n"
-          "<key>Broken</key>\n<integer>3</integer>\n"
+          "<key>Other</key>\n<integer>1234</integer>\n"
+          "<key>Tiny</key>\n<true/>\n"
           "<key>Last</key>\n</dict>\n</plist>\n");
     const struct
     {
@@ -37,7 +38,8 @@ TEST_F(BundleHelperTest, ReadsTheValueLineAfterTheKeyLine)
     } cases[] = {
         {"CFBundleIdentifier", "org.example.App"}, {"CFBundleVersion", "4.4.5.998"},
         {" CFBundleVersion ", "4.4.5.998"},        {"Short", ""},
-        {"Broken", "Not Found"},                   {"Absent", "Not Found"},
+        {"Other", ">1234<"},                       {"Tiny", "Not Found"},
+        {"Absent", "Not Found"},
         {"Last", "Not Found"},
     };
     for (const auto &c : cases)

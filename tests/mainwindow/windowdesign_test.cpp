@@ -179,6 +179,8 @@ TEST_F(WindowTest, ControlsStandAtTheirDesignPlaces)
         QRect rect;
     } places[] = {
         {w.Rectangle1, {0, 601, 1050, 29}},     {w.noofphotos, {312, 608, 259, 20}},
+        {w.Label1, {11, 608, 289, 20}},         {w.ProgressWheel1, {574, 606, 16, 16}},
+        {w.ProgressBar1, {615, 602, 420, 20}},  {w.ProgressBar2, {615, 611, 420, 20}},
         {w.GroupBox1, {11, 497, 1031, 106}},    {w.statustext, {16, 521, 1022, 72}},
         {w.tabbar, {0, 0, 1050, 28}},           {w.tabpanel1, {0, 29, 1050, 465}},
         {w.Listbox1, {20, 40, 713, 277}},       {w.WindowSplitter1, {737, 40, 14, 436}},
@@ -188,6 +190,50 @@ TEST_F(WindowTest, ControlsStandAtTheirDesignPlaces)
     };
     for (const auto &p : places)
         EXPECT_EQ(inContent(w, p.control), p.rect) << p.control->objectName().toStdString();
+}
+
+TEST_F(WindowTest, TabKeyFollowsTheTabIndexesParentByParent)
+{
+    makewindow();
+    QStringList chain;
+    QWidget *at = window.get();
+    do {
+        at = at->nextInFocusChain();
+        if ((at->focusPolicy() & Qt::TabFocus) && at->window() == window.get() && window->content()->isAncestorOf(at))
+            chain << at->objectName();
+    } while (at != window.get());
+    // The preview's popup, the "Saving Settings" group, the list; then the Preferences group
+    // with the "PDF Security" group at its place 12.
+    EXPECT_EQ(chain, QStringList({"viewpageno", "mergealltosinglepdf", "singlepdfname", "savein", "onestepcheck",
+                                  "selectfolderbtn1", "fileformat", "Listbox1", "pdfauthor", "pdfsubject",
+                                  "pdftitle", "picturequality", "resizeby", "resizeto", "pagesize", "pdfpassword",
+                                  "pdffullpassword", "hidepassword1", "hidepassword", "pdfversionnumber",
+                                  "pdfcompressionlevel", "DotsPerInch"}));
+}
+
+TEST_F(WindowTest, OverlappingProgressFramesShowTwoBars)
+{
+    makewindow();
+    mainwindow &w = *window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The middle lines of the two thin bars, in the strip's coordinates.
+    const int x = 615 + 210;
+    const int line1 = 602 + 10 - 601;
+    const int line2 = 611 + 10 - 601;
+    auto colours = [&] {
+        const QImage strip = w.Rectangle1->grab().toImage();
+        return std::pair(strip.pixelColor(x, line1), strip.pixelColor(x, line2));
+    };
+    w.ProgressBar1->setValue(100);
+    w.ProgressBar2->setValue(0);
+    const auto [full, empty] = colours();
+    EXPECT_NE(full, empty); // the second frame does not cover the first bar
+    w.ProgressBar1->setValue(0);
+    w.ProgressBar2->setValue(100);
+    const auto [empty2, full2] = colours();
+    EXPECT_EQ(full2, full);
+    EXPECT_EQ(empty2, empty);
 }
 
 TEST_F(WindowTest, WindowIsNeverSmallerThanTheDesign)

@@ -3,6 +3,7 @@
 #include "mainwindow/bookmark.h"
 #include "mainwindow/filelistview.h"
 #include "mainwindow/progresswheel.h"
+#include "platform/pause.h"
 #include "support/fixtures.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -129,6 +131,67 @@ TEST_F(LoaderTest, LoadFoldersTakesTheFolderItsOwnFilesOnly)
     EXPECT_EQ(window->noofphotos->text(), "No of Documents : 4");
 }
 
+// Counts the paint events a widget gets and remembers a label's text at the last one.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *watched) : m_watched(watched) { watched->installEventFilter(this); }
+    int paints = 0;
+    QString lastText;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_watched && event->type() == QEvent::Paint) {
+            ++paints;
+            if (auto *label = qobject_cast<QLabel *>(m_watched))
+                lastText = label->text();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_watched;
+};
+
+TEST_F(WindowTest, LongFolderPassShowsItsProgressWhileItWorks)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("many"));
+    for (int i = 1; i <= 45; ++i)
+        ASSERT_TRUE(fx::writeBytes(dir.filePath(QStringLiteral("many/p%1.jpg").arg(i, 2, 10, QChar('0'))), "x"));
+    makewindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+
+    PaintWatch wheel(window->ProgressWheel1);
+    PaintWatch count(window->noofphotos);
+    PaintWatch list(window->Listbox1->viewport());
+    // What the user sees at each pause, the event loop being held by the loader meanwhile.
+    struct Seen
+    {
+        double seconds;
+        bool wheel;
+        int listPaints;
+        std::string count;
+    };
+    std::vector<Seen> seen;
+    setpausehook([&](double seconds) {
+        seen.push_back({seconds, wheel.paints > 0, list.paints, count.lastText.toStdString()});
+    });
+    dialogs.folderAnswers = {dir.filePath("many")};
+    window->loadfolders();
+    setpausehook({});
+    // After the dialog, at item 20 (redraw), after the row of item 30, at item 40 (redraw).
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen[0].wheel);
+    EXPECT_GT(seen[1].listPaints, seen[0].listPaints);
+    EXPECT_EQ(seen[2].seconds, 0.08);
+    EXPECT_EQ(seen[2].count, "No of Documents : 30");
+    EXPECT_GT(seen[3].listPaints, seen[2].listPaints);
+    EXPECT_EQ(window->list().count(), 45);
+}
+
 TEST_F(LoaderTest, DroppedFilesBecomeRows)
 {
     QMimeData mime;
@@ -234,6 +297,22 @@ TEST_F(WindowTest, HeaderClickSortsFileNamesByTheirNumber)
     EXPECT_EQ(column(window->list(), 0),
               QStringList({"10 scans.pdf", "9 sheets.tif", "2 pages.pdf", "b.pdf", "a.pdf"}));
     EXPECT_EQ(window->list().tag(0), "tiled~no");
+
+    // Each header keeps its own direction: another header starts ascending, and coming
+    // back to the names sorts them the way their header was left, descending.
+    window->list().setCell(0, FileListModel::RangeColumn, "3");
+    window->list().setCell(1, FileListModel::RangeColumn, "1-2");
+    window->list().setCell(2, FileListModel::RangeColumn, "2");
+    header->sectionClicked(2);
+    EXPECT_EQ(column(window->list(), 2), QStringList({"1", "1", "1-2", "2", "3"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    header->sectionClicked(0);
+    EXPECT_EQ(column(window->list(), 0),
+              QStringList({"10 scans.pdf", "9 sheets.tif", "2 pages.pdf", "b.pdf", "a.pdf"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    header->sectionClicked(0);
+    EXPECT_EQ(column(window->list(), 0),
+              QStringList({"b.pdf", "a.pdf", "2 pages.pdf", "9 sheets.tif", "10 scans.pdf"}));
     // Appending rows afterwards keeps them at the end.
     addrows({"1 late.pdf"});
     EXPECT_EQ(window->list().cell(5, 0), "1 late.pdf");
