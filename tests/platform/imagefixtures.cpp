@@ -1,5 +1,7 @@
 #include "imagefixtures.h"
 
+#include "support/fixtures.h"
+
 #include <QFile>
 
 #include <csetjmp>
@@ -13,11 +15,6 @@
 namespace sorrelin::imagefixtures {
 
 namespace {
-
-int quiet(TIFF *, void *, const char *, const char *, va_list)
-{
-    return 1;
-}
 
 void appendU16(QByteArray &out, uint32_t v, bool big)
 {
@@ -63,11 +60,7 @@ int rowBytes(const TiffImage &image)
 
 bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images)
 {
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
-    TIFF *tif = TIFFOpenExt(QFile::encodeName(path).constData(), "w", options);
-    TIFFOpenOptionsFree(options);
+    TIFF *tif = fixtures::openTiffForWriting(path);
     if (!tif)
         return false;
     bool ok = true;
@@ -145,11 +138,7 @@ bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images)
 
 bool writeOldStyleJpegTiff(const QString &path, int width, int height, const QByteArray &jpeg)
 {
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
-    TIFF *tif = TIFFOpenExt(QFile::encodeName(path).constData(), "w", options);
-    TIFFOpenOptionsFree(options);
+    TIFF *tif = fixtures::openTiffForWriting(path);
     if (!tif)
         return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));

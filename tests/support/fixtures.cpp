@@ -38,13 +38,19 @@ quint16 readU16(const QByteArray &data, qint64 at)
 
 } // namespace
 
-bool writeTiff(const QString &path, int pages, const TiffPage &page)
+TIFF *openTiffForWriting(const QString &path)
 {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
     TIFF *tif = TIFFOpenExt(QFile::encodeName(path).constData(), "w", options);
     TIFFOpenOptionsFree(options);
+    return tif;
+}
+
+bool writeTiff(const QString &path, int pages, const TiffPage &page)
+{
+    TIFF *tif = openTiffForWriting(path);
     if (!tif)
         return false;
 

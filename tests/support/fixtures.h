@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <tiffio.h>
+
 namespace sorrelin::fixtures {
 
 struct TiffPage
@@ -18,6 +20,9 @@ struct TiffPage
     float yResolution = 300;
     int resolutionUnit = 2; // 1 none, 2 inch, 3 centimetre
 };
+
+// Opens `path` for writing through libtiff with its messages silenced; null on failure.
+TIFF *openTiffForWriting(const QString &path);
 
 // Writes a TIFF with `pages` copies of `page`; false on failure.
 bool writeTiff(const QString &path, int pages, const TiffPage &page = TiffPage());
