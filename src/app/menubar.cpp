@@ -42,7 +42,8 @@ void MenuBar1::Untitled0()
     mClearlist = additem(m_file.get(), "mClearlist", QStringLiteral("Clear List"));
     UntitledSeparator = addseparator(m_file.get(), "UntitledSeparator");
     FileQuit = additem(m_file.get(), "FileQuit", QStringLiteral("&Quit"));
-    FileQuit->setShortcut(QKeySequence::Quit);
+    // Spelled out: the standard Quit binding is empty where the desktop defines none.
+    FileQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     FileQuit->setMenuRole(QAction::QuitRole);
 }
 

@@ -136,8 +136,12 @@ void UpdateCheck::replied()
     m_reply = nullptr;
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200 || m_toolong) {
+        decide(UpdateVerdict::Unreachable, QString());
+        return;
+    }
     const QByteArray body = reply->read(m_transfer.maxbody + 1);
-    if (reply->error() != QNetworkReply::NoError || status != 200 || m_toolong || body.size() > m_transfer.maxbody) {
+    if (body.size() > m_transfer.maxbody) {
         decide(UpdateVerdict::Unreachable, QString());
         return;
     }
