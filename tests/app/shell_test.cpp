@@ -290,6 +290,24 @@ TEST_F(ShellTest, QuitAsksTheWindowsQuestionAndTakesTheAboutWindowAlong)
     EXPECT_FALSE(about);
 }
 
+TEST_F(ShellTest, ClosingTheMainWindowClosesTheAboutWindowShownOrHidden)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        makeshell();
+        window->show();
+        shell->_FileAbout_Action();
+        QPointer<aboutwindow> about = shell->about();
+        if (hidden)
+            about->hide();
+        dialogs.yesNoAnswers = {true};
+        EXPECT_TRUE(window->close());
+        settle();
+        EXPECT_FALSE(about);
+        shell.reset();
+    }
+}
+
 TEST(BundleResources, ManualAndPictureAreInTheResourcesFolder)
 {
     const QDir resources(resourcesfolder());

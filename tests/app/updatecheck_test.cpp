@@ -4,8 +4,10 @@
 #include "mainwindow/scripteddialogs.h"
 #include "support/fixtures.h"
 
+#include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QVersionNumber>
 
@@ -101,6 +103,9 @@ protected:
         ASSERT_TRUE(trusted().valid() && stranger().valid()) << g_certificates->error.toStdString();
         ASSERT_TRUE(dir.isValid());
         setbundlefolder(dir.path());
+        // Straight to loopback, whatever proxy the machine names.
+        QNetworkProxyFactory::setUseSystemConfiguration(false);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         transfer.ssl = QSslConfiguration::defaultConfiguration();
         transfer.ssl.setCaCertificates({trusted().certificate});
         transfer.timelimitms = 5000;
@@ -204,6 +209,22 @@ TEST_F(UpdateCheckTest, SameOrOlderVersionIsUpToDateWhenAskedSilentOtherwise)
         EXPECT_TRUE(dialogs.messages.isEmpty() && dialogs.questions.isEmpty());
     }
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(UpdateCheckTest, AskingWhileTheSilentCheckRunsReportsItsOutcomeOnce)
+{
+    serve(fx::TestHttpsServer::ok("4.4.5"));
+    UpdateCheck updates(dialogs, [this](const QUrl &url) { opened << url; return true; }, transfer);
+    QSignalSpy finished(&updates, &UpdateCheck::finished);
+    updates.Checkforupdates(false);
+    EXPECT_TRUE(updates.busy());
+    updates.Checkforupdates(true);
+    ASSERT_TRUE(finished.wait(15000));
+    EXPECT_FALSE(updates.busy());
+    EXPECT_EQ(server->requests.size(), 1);
+    EXPECT_EQ(dialogs.messages, QStringList{kUpToDate});
+    QTest::qWait(50);
+    EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(UpdateCheckTest, EveryFailedOrStrangeReplyIsUnreachable)
