@@ -1,12 +1,16 @@
 #include "app/application.h"
 
+#include "app/appshell.h"
 #include "app/bundlehelper.h"
+#include "app/menubar.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/mainwindow.h"
 #include "platform/credentialstore.h"
 #include "platform/preferences.h"
 #include "runs/runstarter.h"
 
+#include <QAction>
+#include <QDesktopServices>
 #include <QScreen>
 #include <QtDebug>
 
@@ -23,10 +27,17 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     m_preferences = std::make_unique<JsonPreferences>();
     m_credentials = std::make_unique<KeychainCredentialStore>();
     m_dialogs = std::make_unique<QtDialogs>();
+    ShellServices shell;
+    shell.window = [this] { return window(); };
+    shell.dialogs = m_dialogs.get();
+    shell.openurl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    shell.versiontext = Copyright();
+    m_shell = std::make_unique<AppShell>(std::move(shell));
 }
 
 App::~App()
 {
+    m_shell.reset();
     delete m_window.data();
 }
 
@@ -46,6 +57,7 @@ mainwindow *App::window()
         m_window = new mainwindow(std::move(services));
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         m_dialogs->setParent(m_window);
+        m_shell->attach(m_window);
     }
     return m_window;
 }
@@ -61,7 +73,14 @@ void App::Event_Opening()
         w->move(frame.topLeft());
     }
     w->show();
+    m_shell->menubar().Checkforupdatesitem->setVisible(true);
     w->loadsettings();
+    Checkforupdates(false);
+}
+
+void App::Checkforupdates(bool userasked)
+{
+    m_shell->Checkforupdates(userasked);
 }
 
 bool guardeddelivery(const std::function<bool()> &deliver, int &caught)

@@ -9,6 +9,7 @@
 
 namespace sorrelin {
 
+class AppShell;
 class CredentialStore;
 class PreferencesStore;
 class QtDialogs;
@@ -38,8 +39,11 @@ public:
 
     // Creates the main window when there is none; the same one afterwards.
     mainwindow *window();
-    // Shows the main window and loads the saved options into it.
+    // Shows the main window, loads the saved options into it and runs the silent update check.
     void Event_Opening();
+    // The menu bar, its handlers, the About window and the update check.
+    AppShell &shell() { return *m_shell; }
+    void Checkforupdates(bool userasked);
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -50,6 +54,7 @@ private:
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<CredentialStore> m_credentials;
     std::unique_ptr<QtDialogs> m_dialogs;
+    std::unique_ptr<AppShell> m_shell;
     QPointer<mainwindow> m_window;
     int m_caught = 0;
 };

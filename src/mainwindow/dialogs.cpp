@@ -20,6 +20,7 @@ QString namefilter(const QString &label, const QStringList &types)
 void QtDialogs::showMessage(const QString &text)
 {
     QMessageBox box(m_parent);
+    box.setTextFormat(Qt::PlainText); // texts from files and servers are never markup
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
@@ -29,6 +30,7 @@ bool QtDialogs::askYesNo(const QString &message)
 {
     QMessageBox box(m_parent);
     box.setIcon(QMessageBox::Question);
+    box.setTextFormat(Qt::PlainText);
     box.setText(message.trimmed());
     QPushButton *yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
     QPushButton *no = box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);

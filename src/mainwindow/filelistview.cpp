@@ -1,5 +1,7 @@
 #include "mainwindow/filelistview.h"
 
+#include "inputlist/filetypes.h"
+
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -24,6 +26,18 @@ private:
     FileListView *m_view;
 };
 
+// The dragged items that get through the list's drop filter.
+QList<QUrl> droppable(const QMimeData *data)
+{
+    QList<QUrl> urls;
+    if (!data->hasUrls())
+        return urls;
+    for (const QUrl &url : data->urls())
+        if (dropaccepts(url))
+            urls << url;
+    return urls;
+}
+
 } // namespace
 
 FileListView::FileListView(QWidget *parent) : QTableView(parent)
@@ -37,7 +51,7 @@ FileListView::FileListView(QWidget *parent) : QTableView(parent)
 
 void FileListView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    if (!droppable(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -45,7 +59,7 @@ void FileListView::dragEnterEvent(QDragEnterEvent *event)
 
 void FileListView::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasUrls())
+    if (!droppable(event->mimeData()).isEmpty())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -53,12 +67,12 @@ void FileListView::dragMoveEvent(QDragMoveEvent *event)
 
 void FileListView::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData()->hasUrls()) {
+    const QList<QUrl> urls = droppable(event->mimeData());
+    if (urls.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    const QList<QUrl> urls = event->mimeData()->urls();
     emit filesDropped(urls);
 }
 

@@ -1,0 +1,168 @@
+#include "app/appshell.h"
+
+#include "app/aboutwindow.h"
+#include "app/bundlehelper.h"
+#include "app/menubar.h"
+#include "mainwindow/dialogs.h"
+#include "mainwindow/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QtDebug>
+
+#include <exception>
+
+namespace sorrelin {
+
+namespace {
+
+// The maker's web page, a setting of the property list.
+const QString kWebPageKey = QStringLiteral("SorrelinWebPage");
+
+} // namespace
+
+AppShell::AppShell(ShellServices services, QObject *parent)
+    : QObject(parent), m_services(std::move(services)), m_menubar(std::make_unique<MenuBar1>())
+{
+    Q_ASSERT(m_services.dialogs && m_services.window);
+    m_updates = new UpdateCheck(*m_services.dialogs, m_services.openurl, m_services.transfer, this);
+    bind();
+}
+
+AppShell::~AppShell()
+{
+    delete m_about.data();
+}
+
+aboutwindow *AppShell::about() const
+{
+    return m_about;
+}
+
+void AppShell::bind()
+{
+    const MenuBar1 &bar = *m_menubar;
+    auto on = [this](QAction *item, bool (AppShell::*handler)()) {
+        connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+    };
+    on(bar.FileAbout, &AppShell::_FileAbout_Action);
+    on(bar.HelpQuenfoldHelp, &AppShell::_HelpQuenfoldHelp_Action);
+    on(bar.mClearlist, &AppShell::_mClearlist_Action);
+    on(bar.mLoadFiles, &AppShell::_mLoadFiles_Action);
+    on(bar.mLoadFolders, &AppShell::_mLoadFolders_Action);
+    on(bar.Checkforupdatesitem, &AppShell::_Checkforupdatesitem_Action);
+    on(bar.FileQuit, &AppShell::FileQuit_Action);
+}
+
+void AppShell::attach(mainwindow *window)
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_menubar->attach(window);
+    window->installEventFilter(this);
+}
+
+bool AppShell::eventFilter(QObject *watched, QEvent *event)
+{
+    // The main window hidden by the program (its close went through) takes the About window
+    // with it; a minimise is the window system's and leaves it.
+    if (watched == m_window && event->type() == QEvent::Hide && !event->spontaneous())
+        closeabout();
+    return QObject::eventFilter(watched, event);
+}
+
+void AppShell::closeabout()
+{
+    if (m_about)
+        m_about->close();
+}
+
+bool AppShell::guarded(const char *what, const std::function<void()> &body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception &e) {
+        qWarning("%s failed: %s", what, e.what());
+        m_services.dialogs->showMessage(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        qWarning("%s failed", what);
+        m_services.dialogs->showMessage(QStringLiteral("%1 failed.").arg(QLatin1String(what)));
+    }
+    return false;
+}
+
+bool AppShell::_FileAbout_Action()
+{
+    return guarded("About Sorrelin", [this] {
+        if (!m_about) {
+            AboutServices about;
+            about.versiontext = m_services.versiontext;
+            about.address = getplistinfo(kWebPageKey);
+            if (about.address == u"Not Found")
+                about.address.clear();
+            about.openurl = m_services.openurl;
+            m_about = new aboutwindow(std::move(about), m_window);
+        }
+        m_about->show();
+        m_about->raise();
+        m_about->activateWindow();
+    });
+}
+
+QString AppShell::manualpath()
+{
+    return QDir(bundlefolder()).filePath(QStringLiteral("sorrelin.pdf"));
+}
+
+bool AppShell::_HelpQuenfoldHelp_Action()
+{
+    return guarded("Sorrelin Help", [this] {
+        const QFileInfo manual(manualpath());
+        if (manual.isFile() && m_services.openurl)
+            m_services.openurl(QUrl::fromLocalFile(manual.absoluteFilePath()));
+    });
+}
+
+bool AppShell::_mClearlist_Action()
+{
+    // The toolbar's own command: the run keeps its job table, the list is the window's.
+    return guarded("Clear List", [this] { m_services.window()->NSToolbarClearList_Action(); });
+}
+
+bool AppShell::_mLoadFiles_Action()
+{
+    return guarded("Load Files", [this] { m_services.window()->loadfiles(); });
+}
+
+bool AppShell::_mLoadFolders_Action()
+{
+    return guarded("Load Folders", [this] { m_services.window()->loadfolders(); });
+}
+
+bool AppShell::_Checkforupdatesitem_Action()
+{
+    Checkforupdates(true);
+    return true;
+}
+
+void AppShell::Checkforupdates(bool userasked)
+{
+    m_updates->Checkforupdates(userasked);
+}
+
+bool AppShell::FileQuit_Action()
+{
+    // The main window first, through its own closing question; "No" keeps everything open.
+    if (m_window && m_window->isVisible() && !m_window->close())
+        return true;
+    closeabout();
+    QApplication::closeAllWindows();
+    return true;
+}
+
+} // namespace sorrelin

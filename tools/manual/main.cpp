@@ -1,0 +1,52 @@
+// sorrelin-manual SOURCE.html OUT.pdf: lays the manual's HTML out on A4 pages and writes it as
+// a PDF. OUT.pdf appears only when it was written in full.
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: sorrelin-manual SOURCE.html OUT.pdf\n");
+        return 2;
+    }
+    QFile source(args.at(1));
+    if (!source.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "sorrelin-manual: cannot read %s\n", qPrintable(args.at(1)));
+        return 1;
+    }
+    const QString html = QString::fromUtf8(source.readAll());
+
+    QSaveFile out(args.at(2));
+    if (!out.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "sorrelin-manual: cannot write %s\n", qPrintable(args.at(2)));
+        return 1;
+    }
+    {
+        QPdfWriter writer(&out);
+        writer.setTitle(QStringLiteral("Sorrelin Help"));
+        writer.setCreator(QStringLiteral("Sorrelin"));
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                                         QPageLayout::Millimeter));
+        QTextDocument document;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSizeF(10.5);
+        document.setDefaultFont(font);
+        document.setHtml(html);
+        document.print(&writer);
+    }
+    if (!out.commit()) {
+        std::fprintf(stderr, "sorrelin-manual: writing %s failed\n", qPrintable(args.at(2)));
+        return 1;
+    }
+    return 0;
+}
