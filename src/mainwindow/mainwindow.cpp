@@ -862,8 +862,7 @@ void mainwindow::loadfiles()
 {
     didclick = false;
     thename.clear();
-    viewpageno->clear();
-    viewpageno->addItem(QStringLiteral("1"));
+    resetviewpageno();
 
     const FilesRequest request{
         QStringLiteral("Add Your TIFF, PDF, PNG and JPG to List"),
@@ -913,8 +912,7 @@ void mainwindow::loadfolders()
 {
     didclick = false;
     thename.clear();
-    viewpageno->clear();
-    viewpageno->addItem(QStringLiteral("1"));
+    resetviewpageno();
 
     const FolderRequest request{
         QStringLiteral("Select the Folder which you want to import the TIFF & PDF Documents and JPG & PNG Images from ..."),
@@ -1028,6 +1026,14 @@ void mainwindow::Listbox1_ContextualMenuItemSelected(const QString &itemText)
     setnoofphotos();
 }
 
+void mainwindow::resetviewpageno()
+{
+    viewpageno->clear();
+    viewpageno->addItem(QStringLiteral("1"));
+    // The popup adopts its first entry; no page has been chosen.
+    viewpageno->setCurrentIndex(-1);
+}
+
 void mainwindow::rowremoved(qint64 row)
 {
     const bool shownGone = theid == row || nowrow == row;
@@ -1043,8 +1049,7 @@ void mainwindow::rowremoved(qint64 row)
         didclick = false;
         thename.clear();
         previewpic->clear();
-        viewpageno->clear();
-        viewpageno->addItem(QStringLiteral("1"));
+        resetviewpageno();
         if (previewreset)
             previewreset();
     }
@@ -1213,8 +1218,7 @@ void mainwindow::NSToolbarClearList_Action()
     statustext->clear();
     didclick = false;
     thename.clear();
-    viewpageno->clear();
-    viewpageno->addItem(QStringLiteral("1"));
+    resetviewpageno();
     previewpic->clear();
     if (previewreset)
         previewreset();

@@ -229,6 +229,8 @@ private:
     void addedline(int added);
     void setBusyVisible(bool visible) override;
     void tabbar_Opening();
+    // The page popup back to its one entry "1", none selected.
+    void resetviewpageno();
     // Fixes nowrow and theid after list row `row` has gone.
     void rowremoved(qint64 row);
 

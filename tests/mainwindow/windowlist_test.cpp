@@ -21,6 +21,8 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <functional>
+
 using namespace sorrelin;
 using sorrelin::fixtures::WindowTest;
 namespace fx = sorrelin::fixtures;
@@ -375,4 +377,28 @@ TEST(Bookmark, WriteFailureIsReported)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(writebookmark(dir.filePath("new/deeper"), "/tmp/out", &error));
     EXPECT_EQ(readAll(dir.filePath("new/deeper/scopedfolder.sf")), "/tmp/out");
+}
+
+TEST_F(WindowTest, PagePopupSelectsNoEntryAfterAReset)
+{
+    makewindow();
+    const std::pair<const char *, std::function<void()>> resets[] = {
+        {"Clear List", [&] { window->NSToolbarClearList_Action(); }},
+        {"Load Files", [&] { window->NSToolbarLoadFiles_Action(); }},
+        {"Load Folders", [&] { window->NSToolbarLoadFolders_Action(); }},
+        {"Remove", [&] {
+             addrows({"a.pdf"});
+             window->Listbox1->selectRow(0);
+             window->Listbox1_ContextualMenuItemSelected("Remove");
+         }},
+    };
+    for (const auto &[what, reset] : resets) {
+        window->viewpageno->clear();
+        window->viewpageno->addItems({"1", "2", "3"});
+        window->viewpageno->setCurrentIndex(2);
+        reset();
+        EXPECT_EQ(window->viewpageno->count(), 1) << what;
+        EXPECT_EQ(window->viewpageno->itemText(0), "1") << what;
+        EXPECT_EQ(window->viewpageno->currentIndex(), -1) << what;
+    }
 }
