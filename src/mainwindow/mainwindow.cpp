@@ -13,6 +13,7 @@
 #include "options/popuplists.h"
 #include "options/settingsstore.h"
 #include "platform/pause.h"
+#include "platform/startfolder.h"
 #include "widgets/tabbar/tabbar.h"
 #include "widgets/tabbar/tabbarrenderersafari.h"
 #include "widgets/tabbar/tabbarstyle.h"
@@ -38,7 +39,6 @@
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QRegularExpressionValidator>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionProgressBar>
@@ -849,15 +849,6 @@ void mainwindow::addedline(int added)
 // ---------------------------------------------------------------------------------------
 // Loaders
 
-namespace {
-
-QString documentsfolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-} // namespace
-
 void mainwindow::loadfiles()
 {
     didclick = false;
@@ -867,7 +858,7 @@ void mainwindow::loadfiles()
     const FilesRequest request{
         QStringLiteral("Add Your TIFF, PDF, PNG and JPG to List"),
         QStringLiteral("Add Your TIFF, PDF, PNG and JPG to List"),
-        theopenfolder.isEmpty() ? documentsfolder() : theopenfolder,
+        dialogstartfolder(theopenfolder),
         {QStringLiteral("pdf"), QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("png"),
          QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("jpe"), QStringLiteral("jfif")},
     };
@@ -916,7 +907,7 @@ void mainwindow::loadfolders()
 
     const FolderRequest request{
         QStringLiteral("Select the Folder which you want to import the TIFF & PDF Documents and JPG & PNG Images from ..."),
-        theopenfolder.isEmpty() ? documentsfolder() : theopenfolder,
+        dialogstartfolder(theopenfolder),
     };
     const std::optional<QString> chosen = m_services.dialogs->chooseFolder(request);
     const BusyScope busy(*this);
@@ -1136,7 +1127,7 @@ void mainwindow::Listbox1_SortByColumn(int column, Qt::SortOrder order)
 
 void mainwindow::selectfolderbtn1_Pressed()
 {
-    const FolderRequest request{QString(), thesavefolder.isEmpty() ? documentsfolder() : thesavefolder};
+    const FolderRequest request{QString(), dialogstartfolder(thesavefolder)};
     const std::optional<QString> chosen = m_services.dialogs->chooseFolder(request);
     if (!chosen)
         return;

@@ -136,7 +136,7 @@ public:
     QString thename;
     bool didclick = false;
     bool ispreviewopen = false;
-    // Folders the dialogs start in; empty for the Documents folder.
+    // Folders the dialogs start in; while empty or gone, Documents (or home without it).
     QString theopenfolder;
     QString thesavefolder;
 

@@ -78,7 +78,7 @@ TEST_F(LoaderTest, LoadFilesAddsAcceptedFilesAndSaysSo)
     ASSERT_EQ(dialogs.filesRequests.size(), 1u);
     const FilesRequest &request = dialogs.filesRequests.front();
     EXPECT_EQ(request.title, "Add Your TIFF, PDF, PNG and JPG to List");
-    EXPECT_EQ(request.startFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(request.startFolder, QDir::homePath()); // the tests' home has no Documents folder
     EXPECT_EQ(request.fileTypes, QStringList({"pdf", "tiff", "tif", "png", "jpeg", "jpg", "jpe", "jfif"}));
 
     EXPECT_EQ(column(window->list(), 0), QStringList({"five.tif", "tiled.TIFF", "photo.JPG"}));
@@ -332,8 +332,7 @@ TEST_F(WindowTest, SaveInChoiceWritesTheBookmarkFile)
     // Cancelled: nothing changes.
     window->selectfolderbtn1->click();
     ASSERT_EQ(dialogs.folderRequests.size(), 1u);
-    EXPECT_EQ(dialogs.folderRequests.back().startFolder,
-              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(dialogs.folderRequests.back().startFolder, QDir::homePath());
     EXPECT_TRUE(window->savein->text().isEmpty());
     EXPECT_FALSE(QFile::exists(bookmark));
 
@@ -401,4 +400,35 @@ TEST_F(WindowTest, PagePopupSelectsNoEntryAfterAReset)
         EXPECT_EQ(window->viewpageno->itemText(0), "1") << what;
         EXPECT_EQ(window->viewpageno->currentIndex(), -1) << what;
     }
+}
+
+TEST_F(WindowTest, DialogsStartInAnExistingFolder)
+{
+    makewindow();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    auto starts = [&] {
+        dialogs.filesRequests.clear();
+        dialogs.folderRequests.clear();
+        dialogs.openRequests.clear();
+        dialogs.saveRequests.clear();
+        window->NSToolbarLoadFiles_Action();
+        window->NSToolbarLoadFolders_Action();
+        window->selectfolderbtn1->click();
+        window->NSToolbarLoadSettings_Action();
+        window->NSToolbarSaveSettings_Action();
+        return QStringList{dialogs.filesRequests.at(0).startFolder, dialogs.folderRequests.at(0).startFolder,
+                           dialogs.folderRequests.at(1).startFolder, dialogs.openRequests.at(0).startFolder,
+                           dialogs.saveRequests.at(0).startFolder};
+    };
+    ASSERT_FALSE(QFileInfo::exists(documents));
+    EXPECT_EQ(starts(), QStringList(5, QDir::homePath()));
+
+    ASSERT_TRUE(QDir().mkpath(documents));
+    EXPECT_EQ(starts(), QStringList(5, documents));
+
+    // A remembered folder that has gone since is not asked for either.
+    window->theopenfolder = dir.filePath("gone");
+    window->thesavefolder = dir.filePath("gone");
+    EXPECT_EQ(starts(), QStringList(5, documents));
+    ASSERT_TRUE(QDir(documents).removeRecursively());
 }
