@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -299,6 +300,12 @@ void mainwindow::CreateControls()
     createpage2();
     tabbar_Opening();
     chaintaborder(m_content);
+
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the pages wherever the focus is.
+    auto *nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(nextPage, &QShortcut::activated, this, [this] { steptab(1); });
+    auto *previousPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
+    connect(previousPage, &QShortcut::activated, this, [this] { steptab(-1); });
 }
 
 namespace {
@@ -464,6 +471,7 @@ void mainwindow::createpage1()
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Listbox1->setWordWrap(false);
+    Listbox1->setTabKeyNavigation(false); // Tab leaves the list instead of walking its cells
     a.add(Listbox1, page, {20, 40, 713, 277}, LockAll);
 
     connect(Listbox1, &FileListView::filesDropped, this,
@@ -567,6 +575,15 @@ void mainwindow::tabbar_Opening()
         const int page = tab ? tab->Tag.toInt(&ok) : -1;
         tabbar_DidSelectTab(ok ? page : index);
     };
+}
+
+void mainwindow::steptab(int step)
+{
+    const qint64 count = tabbar->TabCount();
+    if (count == 0)
+        return;
+    const qint64 at = std::max<qint64>(tabbar->SelectedTabIndex(), 0);
+    tabbar->SelectTabAtIndex(((at + step) % count + count) % count);
 }
 
 void mainwindow::tabbar_DidSelectTab(qint64 index)
@@ -1170,6 +1187,8 @@ void mainwindow::NSToolbarStart_Action()
     }
     if (savein->text().trimmed().isEmpty()) {
         m_services.dialogs->showMessage(kSaveInMissing);
+        // Drawn as a keyboard focus, so the user sees where it went.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         selectfolderbtn1->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -229,6 +229,8 @@ private:
     void addedline(int added);
     void setBusyVisible(bool visible) override;
     void tabbar_Opening();
+    // Selects the tab `step` places on, round the strip.
+    void steptab(int step);
     // The page popup back to its one entry "1", none selected.
     void resetviewpageno();
     // Fixes nowrow and theid after list row `row` has gone.

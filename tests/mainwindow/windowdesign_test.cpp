@@ -6,6 +6,7 @@
 #include "mainwindow/windowsplitter.h"
 #include "widgets/tabbar/tabbar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,6 +20,9 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolBar>
+
+#include <tuple>
+#include <utility>
 
 using namespace sorrelin;
 using sorrelin::fixtures::WindowTest;
@@ -209,6 +213,44 @@ TEST_F(WindowTest, TabKeyFollowsTheTabIndexesParentByParent)
                                   "pdftitle", "picturequality", "resizeby", "resizeto", "pagesize", "pdfpassword",
                                   "pdffullpassword", "hidepassword1", "hidepassword", "pdfversionnumber",
                                   "pdfcompressionlevel", "DotsPerInch"}));
+}
+
+TEST_F(WindowTest, KeyboardLeavesTheListSwitchesPagesAndShowsTheFocus)
+{
+    makewindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    addrows({"a.pdf", "b.pdf"});
+
+    // Start's refusal moves the focus to "Choose Folder", and the button shows it.
+    const QImage unfocused = window->selectfolderbtn1->grab().toImage();
+    window->NSToolbarStart_Action();
+    ASSERT_EQ(QApplication::focusWidget(), window->selectfolderbtn1);
+    EXPECT_NE(window->selectfolderbtn1->grab().toImage(), unfocused);
+
+    // Tab and Shift+Tab leave the list from any cell.
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}}) {
+        window->Listbox1->setFocus(Qt::TabFocusReason);
+        window->Listbox1->setCurrentIndex(window->list().index(0, 1));
+        QTest::keyClick(window->Listbox1, key, modifiers);
+        EXPECT_NE(QApplication::focusWidget(), window->Listbox1) << key;
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab switch the pages, the tab strip with them.
+    window->Listbox1->setFocus(Qt::TabFocusReason);
+    const std::tuple<Qt::Key, Qt::KeyboardModifiers, int> steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier, 0},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+    };
+    for (const auto &[key, modifiers, page] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_EQ(window->SelectedPanelIndex(), page);
+        EXPECT_EQ(window->tabbar->SelectedTabIndex(), page);
+        EXPECT_EQ(window->page2->isVisible(), page == 1);
+    }
 }
 
 TEST_F(WindowTest, OverlappingProgressFramesShowTwoBars)
