@@ -70,6 +70,7 @@ const QString kMakerPage = QStringLiteral("https://sorrelin.org/");
 const QString kNothingToProcess = QStringLiteral("There is Nothing to Process");
 const QString kSaveInMissing = QStringLiteral("Please Enter the Save In Folder Details before proceeding");
 const QString kExitQuestion = QStringLiteral("Did You Want to Exit ?");
+const QString kExitAfterRun = QStringLiteral("Exiting once the current file is finished ...");
 
 QFont pixelFont(int pixelSize, bool bold, bool italic = false)
 {
@@ -689,16 +690,20 @@ void mainwindow::changeEvent(QEvent *event)
 
 bool mainwindow::Event_CancelClosing()
 {
+    // Already answered: the window closes once the workers are done.
+    if (m_exitafterrun)
+        return m_run.threadsalive();
     Savesettings();
     if (!m_services.dialogs->askYesNo(kExitQuestion))
         return true;
-    // A run still going is asked to stop, and its workers are waited for (a merge worker
-    // finishes its file first), so no thread outlives the window.
-    if (m_run.state().isrunning() || m_run.threadsalive()) {
+    // A run still going is asked to stop; the window stays up and painting while its workers
+    // finish their file, and the run timer closes it once they have, so no thread outlives it.
+    if (m_run.threadsalive()) {
+        m_exitafterrun = true;
         m_run.state().requeststop();
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_run.waitforworkers();
-        QGuiApplication::restoreOverrideCursor();
+        showdisplay();
+        Timer1->start();
+        return true;
     }
     return false;
 }
@@ -1178,7 +1183,7 @@ void mainwindow::NSToolbarLoadFolders_Action()
 
 void mainwindow::NSToolbarStart_Action()
 {
-    if (m_run.state().isrunning())
+    if (m_run.state().isrunning() || m_exitafterrun)
         return;
     Savesettings();
     if (m_list.count() <= 0) {
@@ -1251,8 +1256,16 @@ void mainwindow::NSToolbarSaveSettings_Action()
 
 void mainwindow::Timer1_Action()
 {
-    m_run.tick();
+    if (m_run.display().timerEnabled)
+        m_run.tick();
     showdisplay();
+    if (m_exitafterrun) {
+        if (!m_run.threadsalive()) {
+            Timer1->stop();
+            close();
+        }
+        return;
+    }
     if (!m_run.display().timerEnabled)
         Timer1->stop();
 }
@@ -1260,11 +1273,14 @@ void mainwindow::Timer1_Action()
 void mainwindow::showdisplay()
 {
     const RunDisplay &d = m_run.display();
+    QString text = d.statustext;
+    if (m_exitafterrun)
+        prependline(text, kExitAfterRun);
     // The text is set only when it changed (here or by another writer), so the reader's
     // scroll position survives the ticks.
-    if (!m_statusInSync || d.statustext != m_shownStatus) {
-        m_shownStatus = d.statustext;
-        statustext->setPlainText(d.statustext);
+    if (!m_statusInSync || text != m_shownStatus) {
+        m_shownStatus = text;
+        statustext->setPlainText(text);
         m_statusInSync = true;
     }
     ProgressBar1->setMaximum(clampInt(d.bar1Maximum));

@@ -248,6 +248,8 @@ private:
     QString m_shownStatus;
     bool m_statusInSync = false;
     bool m_removing = false;
+    // "Yes" to the exit question while workers were still going: close once they are done.
+    bool m_exitafterrun = false;
 };
 
 } // namespace sorrelin
