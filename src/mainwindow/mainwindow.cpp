@@ -9,6 +9,7 @@
 #include "mainwindow/dialogs.h"
 #include "mainwindow/filelistview.h"
 #include "mainwindow/progresswheel.h"
+#include "mainwindow/toolbarpictures.h"
 #include "mainwindow/windowsplitter.h"
 #include "options/popuplists.h"
 #include "options/settingsstore.h"
@@ -613,25 +614,25 @@ void mainwindow::createtoolbar()
         space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         MainToolBar->addWidget(space);
     };
-    auto item = [this](const char *id, const QString &label, QStyle::StandardPixmap icon, void (mainwindow::*command)()) {
-        QAction *action = MainToolBar->addAction(style()->standardIcon(icon), label);
+    auto item = [this](const char *id, const QString &label, const char *picture, void (mainwindow::*command)()) {
+        QAction *action = MainToolBar->addAction(toolbarpicture(QLatin1String(picture)), label);
         action->setObjectName(QLatin1String(id));
         action->setToolTip(label);
         connect(action, &QAction::triggered, this, [this, label, command] {
             guarded(m_services.dialogs, label.toUtf8().constData(), [&] { (this->*command)(); });
         });
     };
-    item("loadfiles", QStringLiteral("Load Files"), QStyle::SP_FileIcon, &mainwindow::NSToolbarLoadFiles_Action);
-    item("loadfolders", QStringLiteral("Load Folders"), QStyle::SP_DirOpenIcon, &mainwindow::NSToolbarLoadFolders_Action);
+    item("loadfiles", QStringLiteral("Load Files"), "bloadfiles", &mainwindow::NSToolbarLoadFiles_Action);
+    item("loadfolders", QStringLiteral("Load Folders"), "bloadfolders", &mainwindow::NSToolbarLoadFolders_Action);
     flexibleSpace();
-    item("start", QStringLiteral("Start"), QStyle::SP_MediaPlay, &mainwindow::NSToolbarStart_Action);
-    item("stop", QStringLiteral("Stop"), QStyle::SP_MediaStop, &mainwindow::NSToolbarStop_Action);
+    item("start", QStringLiteral("Start"), "bstart", &mainwindow::NSToolbarStart_Action);
+    item("stop", QStringLiteral("Stop"), "bstop", &mainwindow::NSToolbarStop_Action);
     flexibleSpace();
-    item("clearlist", QStringLiteral("Clear List"), QStyle::SP_DialogResetButton, &mainwindow::NSToolbarClearList_Action);
+    item("clearlist", QStringLiteral("Clear List"), "bblank", &mainwindow::NSToolbarClearList_Action);
     flexibleSpace();
-    item("loadsettings", QStringLiteral("Load Settings"), QStyle::SP_DialogOpenButton,
+    item("loadsettings", QStringLiteral("Load Settings"), "bloadsettings",
          &mainwindow::NSToolbarLoadSettings_Action);
-    item("savesettings", QStringLiteral("Save Settings"), QStyle::SP_DialogSaveButton,
+    item("savesettings", QStringLiteral("Save Settings"), "bsavesettings",
          &mainwindow::NSToolbarSaveSettings_Action);
 }
 

@@ -15,10 +15,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QSvgRenderer>
 #include <QToolBar>
 
 #include <tuple>
@@ -169,6 +171,53 @@ TEST_F(WindowTest, ToolbarHasTheSevenItemsInOrder)
     EXPECT_FALSE(window->toolbaritem("start")->isEnabled());
     window->toggletoolbar("nosuchitem", true);
     EXPECT_FALSE(window->toolbaritem("start")->isEnabled());
+}
+
+TEST_F(WindowTest, ToolbarShowsItsOwnPictures)
+{
+    makewindow();
+    const std::pair<const char *, const char *> items[] = {
+        {"loadfiles", "bloadfiles"},       {"loadfolders", "bloadfolders"},   {"start", "bstart"},
+        {"stop", "bstop"},                 {"clearlist", "bblank"},           {"loadsettings", "bloadsettings"},
+        {"savesettings", "bsavesettings"},
+    };
+    const QColor ink = QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
+    QList<QImage> seen;
+    for (const auto &[id, name] : items) {
+        QAction *action = window->toolbaritem(id);
+        ASSERT_TRUE(action) << id;
+        // The picture of that name, its shape in the palette's button text colour.
+        QSvgRenderer svg(QStringLiteral(":/toolbar/%1.svg").arg(name));
+        ASSERT_TRUE(svg.isValid()) << name;
+        QImage shape(40, 40, QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        {
+            QPainter painter(&shape);
+            painter.setRenderHint(QPainter::Antialiasing);
+            svg.render(&painter, QRectF(0, 0, 40, 40));
+        }
+        const QImage shown = action->icon().pixmap(QSize(40, 40)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), shape.size()) << id;
+        int inked = 0;
+        int wrong = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const QRgb want = shape.pixel(x, y);
+                const QRgb got = shown.pixel(x, y);
+                wrong += std::abs(qAlpha(got) - qAlpha(want)) > 2;
+                if (qAlpha(got) == 255) {
+                    ++inked;
+                    wrong += QColor(got).rgb() != ink.rgb();
+                }
+            }
+        EXPECT_EQ(wrong, 0) << id;
+        EXPECT_GT(inked, 20) << id;
+        EXPECT_NE(action->icon().pixmap(QSize(20, 20), QIcon::Disabled).toImage(),
+                  action->icon().pixmap(QSize(20, 20)).toImage())
+            << id;
+        EXPECT_FALSE(seen.contains(shown)) << id;
+        seen << shown;
+    }
 }
 
 TEST_F(WindowTest, ControlsStandAtTheirDesignPlaces)
