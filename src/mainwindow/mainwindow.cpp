@@ -9,10 +9,12 @@
 #include "mainwindow/dialogs.h"
 #include "mainwindow/filelistview.h"
 #include "mainwindow/progresswheel.h"
+#include "mainwindow/toolbarpictures.h"
 #include "mainwindow/windowsplitter.h"
 #include "options/popuplists.h"
 #include "options/settingsstore.h"
 #include "platform/pause.h"
+#include "platform/startfolder.h"
 #include "widgets/tabbar/tabbar.h"
 #include "widgets/tabbar/tabbarrenderersafari.h"
 #include "widgets/tabbar/tabbarstyle.h"
@@ -37,8 +39,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QRegularExpressionValidator>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QStyleOptionProgressBar>
@@ -69,6 +71,7 @@ const QString kMakerPage = QStringLiteral("https://sorrelin.org/");
 const QString kNothingToProcess = QStringLiteral("There is Nothing to Process");
 const QString kSaveInMissing = QStringLiteral("Please Enter the Save In Folder Details before proceeding");
 const QString kExitQuestion = QStringLiteral("Did You Want to Exit ?");
+const QString kExitAfterRun = QStringLiteral("Exiting once the current file is finished ...");
 
 QFont pixelFont(int pixelSize, bool bold, bool italic = false)
 {
@@ -299,6 +302,12 @@ void mainwindow::CreateControls()
     createpage2();
     tabbar_Opening();
     chaintaborder(m_content);
+
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the pages wherever the focus is.
+    auto *nextPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    connect(nextPage, &QShortcut::activated, this, [this] { steptab(1); });
+    auto *previousPage = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
+    connect(previousPage, &QShortcut::activated, this, [this] { steptab(-1); });
 }
 
 namespace {
@@ -464,6 +473,7 @@ void mainwindow::createpage1()
     Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Listbox1->setWordWrap(false);
+    Listbox1->setTabKeyNavigation(false); // Tab leaves the list instead of walking its cells
     a.add(Listbox1, page, {20, 40, 713, 277}, LockAll);
 
     connect(Listbox1, &FileListView::filesDropped, this,
@@ -569,6 +579,15 @@ void mainwindow::tabbar_Opening()
     };
 }
 
+void mainwindow::steptab(int step)
+{
+    const qint64 count = tabbar->TabCount();
+    if (count == 0)
+        return;
+    const qint64 at = std::max<qint64>(tabbar->SelectedTabIndex(), 0);
+    tabbar->SelectTabAtIndex(((at + step) % count + count) % count);
+}
+
 void mainwindow::tabbar_DidSelectTab(qint64 index)
 {
     if (index != 0 && index != 1)
@@ -595,25 +614,25 @@ void mainwindow::createtoolbar()
         space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         MainToolBar->addWidget(space);
     };
-    auto item = [this](const char *id, const QString &label, QStyle::StandardPixmap icon, void (mainwindow::*command)()) {
-        QAction *action = MainToolBar->addAction(style()->standardIcon(icon), label);
+    auto item = [this](const char *id, const QString &label, const char *picture, void (mainwindow::*command)()) {
+        QAction *action = MainToolBar->addAction(toolbarpicture(QLatin1String(picture)), label);
         action->setObjectName(QLatin1String(id));
         action->setToolTip(label);
         connect(action, &QAction::triggered, this, [this, label, command] {
             guarded(m_services.dialogs, label.toUtf8().constData(), [&] { (this->*command)(); });
         });
     };
-    item("loadfiles", QStringLiteral("Load Files"), QStyle::SP_FileIcon, &mainwindow::NSToolbarLoadFiles_Action);
-    item("loadfolders", QStringLiteral("Load Folders"), QStyle::SP_DirOpenIcon, &mainwindow::NSToolbarLoadFolders_Action);
+    item("loadfiles", QStringLiteral("Load Files"), "bloadfiles", &mainwindow::NSToolbarLoadFiles_Action);
+    item("loadfolders", QStringLiteral("Load Folders"), "bloadfolders", &mainwindow::NSToolbarLoadFolders_Action);
     flexibleSpace();
-    item("start", QStringLiteral("Start"), QStyle::SP_MediaPlay, &mainwindow::NSToolbarStart_Action);
-    item("stop", QStringLiteral("Stop"), QStyle::SP_MediaStop, &mainwindow::NSToolbarStop_Action);
+    item("start", QStringLiteral("Start"), "bstart", &mainwindow::NSToolbarStart_Action);
+    item("stop", QStringLiteral("Stop"), "bstop", &mainwindow::NSToolbarStop_Action);
     flexibleSpace();
-    item("clearlist", QStringLiteral("Clear List"), QStyle::SP_DialogResetButton, &mainwindow::NSToolbarClearList_Action);
+    item("clearlist", QStringLiteral("Clear List"), "bblank", &mainwindow::NSToolbarClearList_Action);
     flexibleSpace();
-    item("loadsettings", QStringLiteral("Load Settings"), QStyle::SP_DialogOpenButton,
+    item("loadsettings", QStringLiteral("Load Settings"), "bloadsettings",
          &mainwindow::NSToolbarLoadSettings_Action);
-    item("savesettings", QStringLiteral("Save Settings"), QStyle::SP_DialogSaveButton,
+    item("savesettings", QStringLiteral("Save Settings"), "bsavesettings",
          &mainwindow::NSToolbarSaveSettings_Action);
 }
 
@@ -672,16 +691,20 @@ void mainwindow::changeEvent(QEvent *event)
 
 bool mainwindow::Event_CancelClosing()
 {
+    // Already answered: the window closes once the workers are done.
+    if (m_exitafterrun)
+        return m_run.threadsalive();
     Savesettings();
     if (!m_services.dialogs->askYesNo(kExitQuestion))
         return true;
-    // A run still going is asked to stop, and its workers are waited for (a merge worker
-    // finishes its file first), so no thread outlives the window.
-    if (m_run.state().isrunning() || m_run.threadsalive()) {
+    // A run still going is asked to stop; the window stays up and painting while its workers
+    // finish their file, and the run timer closes it once they have, so no thread outlives it.
+    if (m_run.threadsalive()) {
+        m_exitafterrun = true;
         m_run.state().requeststop();
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_run.waitforworkers();
-        QGuiApplication::restoreOverrideCursor();
+        showdisplay();
+        Timer1->start();
+        return true;
     }
     return false;
 }
@@ -849,26 +872,16 @@ void mainwindow::addedline(int added)
 // ---------------------------------------------------------------------------------------
 // Loaders
 
-namespace {
-
-QString documentsfolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-}
-
-} // namespace
-
 void mainwindow::loadfiles()
 {
     didclick = false;
     thename.clear();
-    viewpageno->clear();
-    viewpageno->addItem(QStringLiteral("1"));
+    resetviewpageno();
 
     const FilesRequest request{
         QStringLiteral("Add Your TIFF, PDF, PNG and JPG to List"),
         QStringLiteral("Add Your TIFF, PDF, PNG and JPG to List"),
-        theopenfolder.isEmpty() ? documentsfolder() : theopenfolder,
+        dialogstartfolder(theopenfolder),
         {QStringLiteral("pdf"), QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("png"),
          QStringLiteral("jpeg"), QStringLiteral("jpg"), QStringLiteral("jpe"), QStringLiteral("jfif")},
     };
@@ -913,12 +926,11 @@ void mainwindow::loadfolders()
 {
     didclick = false;
     thename.clear();
-    viewpageno->clear();
-    viewpageno->addItem(QStringLiteral("1"));
+    resetviewpageno();
 
     const FolderRequest request{
         QStringLiteral("Select the Folder which you want to import the TIFF & PDF Documents and JPG & PNG Images from ..."),
-        theopenfolder.isEmpty() ? documentsfolder() : theopenfolder,
+        dialogstartfolder(theopenfolder),
     };
     const std::optional<QString> chosen = m_services.dialogs->chooseFolder(request);
     const BusyScope busy(*this);
@@ -1028,6 +1040,14 @@ void mainwindow::Listbox1_ContextualMenuItemSelected(const QString &itemText)
     setnoofphotos();
 }
 
+void mainwindow::resetviewpageno()
+{
+    viewpageno->clear();
+    viewpageno->addItem(QStringLiteral("1"));
+    // The popup adopts its first entry; no page has been chosen.
+    viewpageno->setCurrentIndex(-1);
+}
+
 void mainwindow::rowremoved(qint64 row)
 {
     const bool shownGone = theid == row || nowrow == row;
@@ -1043,8 +1063,7 @@ void mainwindow::rowremoved(qint64 row)
         didclick = false;
         thename.clear();
         previewpic->clear();
-        viewpageno->clear();
-        viewpageno->addItem(QStringLiteral("1"));
+        resetviewpageno();
         if (previewreset)
             previewreset();
     }
@@ -1131,7 +1150,7 @@ void mainwindow::Listbox1_SortByColumn(int column, Qt::SortOrder order)
 
 void mainwindow::selectfolderbtn1_Pressed()
 {
-    const FolderRequest request{QString(), thesavefolder.isEmpty() ? documentsfolder() : thesavefolder};
+    const FolderRequest request{QString(), dialogstartfolder(thesavefolder)};
     const std::optional<QString> chosen = m_services.dialogs->chooseFolder(request);
     if (!chosen)
         return;
@@ -1165,7 +1184,7 @@ void mainwindow::NSToolbarLoadFolders_Action()
 
 void mainwindow::NSToolbarStart_Action()
 {
-    if (m_run.state().isrunning())
+    if (m_run.state().isrunning() || m_exitafterrun)
         return;
     Savesettings();
     if (m_list.count() <= 0) {
@@ -1174,6 +1193,8 @@ void mainwindow::NSToolbarStart_Action()
     }
     if (savein->text().trimmed().isEmpty()) {
         m_services.dialogs->showMessage(kSaveInMissing);
+        // Drawn as a keyboard focus, so the user sees where it went.
+        setAttribute(Qt::WA_KeyboardFocusChange);
         selectfolderbtn1->setFocus(Qt::OtherFocusReason);
         return;
     }
@@ -1213,8 +1234,7 @@ void mainwindow::NSToolbarClearList_Action()
     statustext->clear();
     didclick = false;
     thename.clear();
-    viewpageno->clear();
-    viewpageno->addItem(QStringLiteral("1"));
+    resetviewpageno();
     previewpic->clear();
     if (previewreset)
         previewreset();
@@ -1237,8 +1257,16 @@ void mainwindow::NSToolbarSaveSettings_Action()
 
 void mainwindow::Timer1_Action()
 {
-    m_run.tick();
+    if (m_run.display().timerEnabled)
+        m_run.tick();
     showdisplay();
+    if (m_exitafterrun) {
+        if (!m_run.threadsalive()) {
+            Timer1->stop();
+            close();
+        }
+        return;
+    }
     if (!m_run.display().timerEnabled)
         Timer1->stop();
 }
@@ -1246,11 +1274,14 @@ void mainwindow::Timer1_Action()
 void mainwindow::showdisplay()
 {
     const RunDisplay &d = m_run.display();
+    QString text = d.statustext;
+    if (m_exitafterrun)
+        prependline(text, kExitAfterRun);
     // The text is set only when it changed (here or by another writer), so the reader's
     // scroll position survives the ticks.
-    if (!m_statusInSync || d.statustext != m_shownStatus) {
-        m_shownStatus = d.statustext;
-        statustext->setPlainText(d.statustext);
+    if (!m_statusInSync || text != m_shownStatus) {
+        m_shownStatus = text;
+        statustext->setPlainText(text);
         m_statusInSync = true;
     }
     ProgressBar1->setMaximum(clampInt(d.bar1Maximum));

@@ -136,7 +136,7 @@ public:
     QString thename;
     bool didclick = false;
     bool ispreviewopen = false;
-    // Folders the dialogs start in; empty for the Documents folder.
+    // Folders the dialogs start in; while empty or gone, Documents (or home without it).
     QString theopenfolder;
     QString thesavefolder;
 
@@ -229,6 +229,10 @@ private:
     void addedline(int added);
     void setBusyVisible(bool visible) override;
     void tabbar_Opening();
+    // Selects the tab `step` places on, round the strip.
+    void steptab(int step);
+    // The page popup back to its one entry "1", none selected.
+    void resetviewpageno();
     // Fixes nowrow and theid after list row `row` has gone.
     void rowremoved(qint64 row);
 
@@ -244,6 +248,8 @@ private:
     QString m_shownStatus;
     bool m_statusInSync = false;
     bool m_removing = false;
+    // "Yes" to the exit question while workers were still going: close once they are done.
+    bool m_exitafterrun = false;
 };
 
 } // namespace sorrelin

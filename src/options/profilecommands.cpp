@@ -1,9 +1,9 @@
 #include "options/profilecommands.h"
 
 #include "options/settingsprofile.h"
+#include "platform/startfolder.h"
 
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace sorrelin {
 
@@ -13,7 +13,7 @@ const QString kProfileType = QStringLiteral("wbx");
 
 QString documentsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return dialogstartfolder();
 }
 
 } // namespace

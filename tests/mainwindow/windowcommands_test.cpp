@@ -119,18 +119,22 @@ TEST_F(WindowTest, ExitQuestionYesClosesNoKeepsOpenBothSaveFirst)
     EXPECT_EQ(dialogs.questions.size(), 2);
 }
 
-TEST_F(WindowTest, ExitDuringARunStopsAndWaitsForTheWorkers)
+TEST_F(WindowTest, ExitDuringARunKeepsPaintingAndEndsOnceTheWorkersHave)
 {
-    // A run whose worker goes on until it is asked to stop, and then still finishes its row.
+    // A run whose worker goes on until it is asked to stop, and then still finishes its row,
+    // here when the test lets it (or after a few seconds, so a blocked window cannot hang).
+    std::atomic<bool> finishRow{false};
     std::atomic<bool> finishedRow{false};
     makewindow([&](RunController &run, OptionSet &, const FileListModel &, const std::function<void()> &) {
         run.state().beginrun(false);
         run.display().timerEnabled = true;
         RunState *state = &run.state();
-        run.launch({[state, &finishedRow] {
+        run.launch({[state, &finishRow, &finishedRow] {
                         while (!state->stoprequested())
                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                        while (!finishRow && std::chrono::steady_clock::now() < giveUp)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
                         finishedRow = true;
                         state->stopmerge(QStringLiteral("Processing Terminated By User "));
                     }},
@@ -151,10 +155,40 @@ TEST_F(WindowTest, ExitDuringARunStopsAndWaitsForTheWorkers)
     EXPECT_FALSE(window->run().state().stoprequested());
     EXPECT_TRUE(window->run().threadsalive());
 
+    // "Yes" asks the run to stop and returns at once; the window stays up and painting,
+    // and says why, while the worker finishes its row.
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    window->statustext->viewport()->installEventFilter(&counter);
     dialogs.yesNoAnswers = {true};
-    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->run().state().stoprequested());
+    EXPECT_TRUE(window->statustext->toPlainText().startsWith("Exiting once the current file is finished ..."));
+    QTRY_VERIFY(counter.paints > 0);
+    EXPECT_FALSE(finishedRow);
+    window->Timer1_Action();
+    EXPECT_TRUE(window->statustext->toPlainText().startsWith("Exiting once the current file is finished ..."));
+
+    // Asking again changes nothing and asks nothing.
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_TRUE(window->isVisible());
+
+    // The window closes once the worker is done, and no thread outlives it.
+    finishRow = true;
+    QTRY_VERIFY(!window->isVisible());
     EXPECT_TRUE(finishedRow);
     EXPECT_FALSE(window->run().threadsalive());
+    EXPECT_FALSE(window->Timer1->isActive());
+    EXPECT_EQ(dialogs.questions.size(), 2);
 }
 
 TEST_F(WindowTest, TimerShowsTheRunAndEndsIt)

@@ -6,6 +6,7 @@
 #include "mainwindow/windowsplitter.h"
 #include "widgets/tabbar/tabbar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,11 +15,16 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QSvgRenderer>
 #include <QToolBar>
+
+#include <tuple>
+#include <utility>
 
 using namespace sorrelin;
 using sorrelin::fixtures::WindowTest;
@@ -167,6 +173,53 @@ TEST_F(WindowTest, ToolbarHasTheSevenItemsInOrder)
     EXPECT_FALSE(window->toolbaritem("start")->isEnabled());
 }
 
+TEST_F(WindowTest, ToolbarShowsItsOwnPictures)
+{
+    makewindow();
+    const std::pair<const char *, const char *> items[] = {
+        {"loadfiles", "bloadfiles"},       {"loadfolders", "bloadfolders"},   {"start", "bstart"},
+        {"stop", "bstop"},                 {"clearlist", "bblank"},           {"loadsettings", "bloadsettings"},
+        {"savesettings", "bsavesettings"},
+    };
+    const QColor ink = QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
+    QList<QImage> seen;
+    for (const auto &[id, name] : items) {
+        QAction *action = window->toolbaritem(id);
+        ASSERT_TRUE(action) << id;
+        // The picture of that name, its shape in the palette's button text colour.
+        QSvgRenderer svg(QStringLiteral(":/toolbar/%1.svg").arg(name));
+        ASSERT_TRUE(svg.isValid()) << name;
+        QImage shape(40, 40, QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::transparent);
+        {
+            QPainter painter(&shape);
+            painter.setRenderHint(QPainter::Antialiasing);
+            svg.render(&painter, QRectF(0, 0, 40, 40));
+        }
+        const QImage shown = action->icon().pixmap(QSize(40, 40)).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), shape.size()) << id;
+        int inked = 0;
+        int wrong = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const QRgb want = shape.pixel(x, y);
+                const QRgb got = shown.pixel(x, y);
+                wrong += std::abs(qAlpha(got) - qAlpha(want)) > 2;
+                if (qAlpha(got) == 255) {
+                    ++inked;
+                    wrong += QColor(got).rgb() != ink.rgb();
+                }
+            }
+        EXPECT_EQ(wrong, 0) << id;
+        EXPECT_GT(inked, 20) << id;
+        EXPECT_NE(action->icon().pixmap(QSize(20, 20), QIcon::Disabled).toImage(),
+                  action->icon().pixmap(QSize(20, 20)).toImage())
+            << id;
+        EXPECT_FALSE(seen.contains(shown)) << id;
+        seen << shown;
+    }
+}
+
 TEST_F(WindowTest, ControlsStandAtTheirDesignPlaces)
 {
     makewindow();
@@ -209,6 +262,44 @@ TEST_F(WindowTest, TabKeyFollowsTheTabIndexesParentByParent)
                                   "pdftitle", "picturequality", "resizeby", "resizeto", "pagesize", "pdfpassword",
                                   "pdffullpassword", "hidepassword1", "hidepassword", "pdfversionnumber",
                                   "pdfcompressionlevel", "DotsPerInch"}));
+}
+
+TEST_F(WindowTest, KeyboardLeavesTheListSwitchesPagesAndShowsTheFocus)
+{
+    makewindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    addrows({"a.pdf", "b.pdf"});
+
+    // Start's refusal moves the focus to "Choose Folder", and the button shows it.
+    const QImage unfocused = window->selectfolderbtn1->grab().toImage();
+    window->NSToolbarStart_Action();
+    ASSERT_EQ(QApplication::focusWidget(), window->selectfolderbtn1);
+    EXPECT_NE(window->selectfolderbtn1->grab().toImage(), unfocused);
+
+    // Tab and Shift+Tab leave the list from any cell.
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}}) {
+        window->Listbox1->setFocus(Qt::TabFocusReason);
+        window->Listbox1->setCurrentIndex(window->list().index(0, 1));
+        QTest::keyClick(window->Listbox1, key, modifiers);
+        EXPECT_NE(QApplication::focusWidget(), window->Listbox1) << key;
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab switch the pages, the tab strip with them.
+    window->Listbox1->setFocus(Qt::TabFocusReason);
+    const std::tuple<Qt::Key, Qt::KeyboardModifiers, int> steps[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_Tab, Qt::ControlModifier, 0},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+    };
+    for (const auto &[key, modifiers, page] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_EQ(window->SelectedPanelIndex(), page);
+        EXPECT_EQ(window->tabbar->SelectedTabIndex(), page);
+        EXPECT_EQ(window->page2->isVisible(), page == 1);
+    }
 }
 
 TEST_F(WindowTest, OverlappingProgressFramesShowTwoBars)

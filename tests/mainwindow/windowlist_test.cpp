@@ -21,6 +21,8 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <functional>
+
 using namespace sorrelin;
 using sorrelin::fixtures::WindowTest;
 namespace fx = sorrelin::fixtures;
@@ -76,7 +78,7 @@ TEST_F(LoaderTest, LoadFilesAddsAcceptedFilesAndSaysSo)
     ASSERT_EQ(dialogs.filesRequests.size(), 1u);
     const FilesRequest &request = dialogs.filesRequests.front();
     EXPECT_EQ(request.title, "Add Your TIFF, PDF, PNG and JPG to List");
-    EXPECT_EQ(request.startFolder, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(request.startFolder, QDir::homePath()); // the tests' home has no Documents folder
     EXPECT_EQ(request.fileTypes, QStringList({"pdf", "tiff", "tif", "png", "jpeg", "jpg", "jpe", "jfif"}));
 
     EXPECT_EQ(column(window->list(), 0), QStringList({"five.tif", "tiled.TIFF", "photo.JPG"}));
@@ -330,8 +332,7 @@ TEST_F(WindowTest, SaveInChoiceWritesTheBookmarkFile)
     // Cancelled: nothing changes.
     window->selectfolderbtn1->click();
     ASSERT_EQ(dialogs.folderRequests.size(), 1u);
-    EXPECT_EQ(dialogs.folderRequests.back().startFolder,
-              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    EXPECT_EQ(dialogs.folderRequests.back().startFolder, QDir::homePath());
     EXPECT_TRUE(window->savein->text().isEmpty());
     EXPECT_FALSE(QFile::exists(bookmark));
 
@@ -375,4 +376,59 @@ TEST(Bookmark, WriteFailureIsReported)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(writebookmark(dir.filePath("new/deeper"), "/tmp/out", &error));
     EXPECT_EQ(readAll(dir.filePath("new/deeper/scopedfolder.sf")), "/tmp/out");
+}
+
+TEST_F(WindowTest, PagePopupSelectsNoEntryAfterAReset)
+{
+    makewindow();
+    const std::pair<const char *, std::function<void()>> resets[] = {
+        {"Clear List", [&] { window->NSToolbarClearList_Action(); }},
+        {"Load Files", [&] { window->NSToolbarLoadFiles_Action(); }},
+        {"Load Folders", [&] { window->NSToolbarLoadFolders_Action(); }},
+        {"Remove", [&] {
+             addrows({"a.pdf"});
+             window->Listbox1->selectRow(0);
+             window->Listbox1_ContextualMenuItemSelected("Remove");
+         }},
+    };
+    for (const auto &[what, reset] : resets) {
+        window->viewpageno->clear();
+        window->viewpageno->addItems({"1", "2", "3"});
+        window->viewpageno->setCurrentIndex(2);
+        reset();
+        EXPECT_EQ(window->viewpageno->count(), 1) << what;
+        EXPECT_EQ(window->viewpageno->itemText(0), "1") << what;
+        EXPECT_EQ(window->viewpageno->currentIndex(), -1) << what;
+    }
+}
+
+TEST_F(WindowTest, DialogsStartInAnExistingFolder)
+{
+    makewindow();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    auto starts = [&] {
+        dialogs.filesRequests.clear();
+        dialogs.folderRequests.clear();
+        dialogs.openRequests.clear();
+        dialogs.saveRequests.clear();
+        window->NSToolbarLoadFiles_Action();
+        window->NSToolbarLoadFolders_Action();
+        window->selectfolderbtn1->click();
+        window->NSToolbarLoadSettings_Action();
+        window->NSToolbarSaveSettings_Action();
+        return QStringList{dialogs.filesRequests.at(0).startFolder, dialogs.folderRequests.at(0).startFolder,
+                           dialogs.folderRequests.at(1).startFolder, dialogs.openRequests.at(0).startFolder,
+                           dialogs.saveRequests.at(0).startFolder};
+    };
+    ASSERT_FALSE(QFileInfo::exists(documents));
+    EXPECT_EQ(starts(), QStringList(5, QDir::homePath()));
+
+    ASSERT_TRUE(QDir().mkpath(documents));
+    EXPECT_EQ(starts(), QStringList(5, documents));
+
+    // A remembered folder that has gone since is not asked for either.
+    window->theopenfolder = dir.filePath("gone");
+    window->thesavefolder = dir.filePath("gone");
+    EXPECT_EQ(starts(), QStringList(5, documents));
+    ASSERT_TRUE(QDir(documents).removeRecursively());
 }

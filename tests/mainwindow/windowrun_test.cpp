@@ -116,6 +116,22 @@ TEST_F(RunTest, MergeRunWritesTheCombinedFile)
     EXPECT_EQ(pagecount(out("All Pages.pdf")), 6);
 }
 
+TEST_F(RunTest, ExitDuringAMergeRunWritesTheCombinedFileThenCloses)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->mergealltosinglepdf->setChecked(true);
+    window->NSToolbarStart_Action();
+    dialogs.yesNoAnswers = {true};
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 120000);
+    EXPECT_FALSE(window->run().threadsalive());
+    // The merge worker finished the file it was writing; its pages are whatever it had.
+    QString report;
+    EXPECT_TRUE(qpdfcheck(out("Combined.PDF"), &report)) << report.toStdString();
+    EXPECT_GE(pagecount(out("Combined.PDF")), 1);
+}
+
 TEST_F(RunTest, FailedInputIsListedAtTheEnd)
 {
     ASSERT_TRUE(fx::writeBytes(in("broken.tif"), "II*\0 this is no TIFF"));

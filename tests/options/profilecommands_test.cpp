@@ -25,6 +25,13 @@ QString documents()
     return QDir::home().filePath("Documents");
 }
 
+// The tests' home starts without a Documents folder; here there is one to open the dialogs in.
+class DocumentsFolder : public testing::Environment
+{
+    void SetUp() override { QDir().mkpath(documents()); }
+};
+testing::Environment *const kDocumentsFolder = testing::AddGlobalTestEnvironment(new DocumentsFolder);
+
 } // namespace
 
 TEST(ProfileCommands, SaveAsksInTheDocumentsFolderAndSaysSavedOnceWritten)

@@ -524,6 +524,10 @@ void TabBar::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (m_pressButton != Qt::NoButton && (event->buttons() & m_pressButton) && event->button() != m_pressButton)
         return; // another button while the first is held
+    // The primary button selects and drags, the secondary is the contextual click; the
+    // others (middle, back, forward) do nothing here.
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton)
+        return;
     m_pressButton = event->button();
     const QPoint at = controlPoint(event->position());
     const bool contextual = event->button() == Qt::RightButton;
@@ -535,7 +539,8 @@ void TabBar::mouseMoveEvent(QMouseEvent *event)
     event->accept();
     const QPoint at = controlPoint(event->position());
     if (m_pressButton != Qt::NoButton && (event->buttons() & m_pressButton)) {
-        guarded("MouseDrag", [&] { MouseDrag(at.x(), at.y()); });
+        if (m_pressButton == Qt::LeftButton)
+            guarded("MouseDrag", [&] { MouseDrag(at.x(), at.y()); });
         return;
     }
     m_pressButton = Qt::NoButton; // a release we never saw

@@ -71,6 +71,9 @@ TEST(TabBarMouse, PressSelectsOnlyAnEnabledTab)
         {"disabled tab", {300, 14}, Qt::LeftButton, {}, 0},
         {"below every tab", {180, 35}, Qt::LeftButton, {}, 0},
         {"contextual press", {180, 14}, Qt::RightButton, {}, 0},
+        {"middle button", {180, 14}, Qt::MiddleButton, {}, 0},
+        {"back button", {180, 14}, Qt::BackButton, {}, 0},
+        {"forward button", {180, 14}, Qt::ForwardButton, {}, 0},
     };
     for (const Case &c : cases) {
         ThreeTabs t(false, 40);
@@ -257,14 +260,38 @@ TEST(TabBarMouse, ContextualClicks)
         EXPECT_TRUE(t.log.take().isEmpty());
     }
     {
-        // A contextual press that is dragged moves the selected tab like any drag.
+        // Dragging with the secondary button moves no tab; its release is still the contextual click.
         ThreeTabs t;
         press(t.bar, {180, 14}, Qt::RightButton);
         t.clock.now = 11;
         dragTo(t.bar, {200, 14}, Qt::RightButton);
+        EXPECT_FALSE(t.bar.IsDraggingTab());
         release(t.bar, {200, 14}, Qt::RightButton);
-        EXPECT_EQ(captions(t.bar), (QStringList{"B", "A", "C"}));
-        EXPECT_EQ(t.log.take(), (QStringList{"DidStartDragging A 1", "DidFinishDragging A 1"}));
+        EXPECT_EQ(captions(t.bar), (QStringList{"A", "B", "C"}));
+        EXPECT_TRUE(t.log.take().isEmpty()); // no tab was hovered
+    }
+}
+
+TEST(TabBarMouse, OtherButtonsNeitherDragNorClick)
+{
+    for (const Qt::MouseButton button : {Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton}) {
+        ThreeTabs t(true);
+        hover(t.bar, {133, 14});
+        paint(t.bar); // B's close icon under the pointer
+        t.log.take();
+        press(t.bar, {133, 14}, button);
+        t.clock.now = 20;
+        dragTo(t.bar, {300, 14}, button);
+        release(t.bar, {300, 14}, button);
+        EXPECT_FALSE(t.bar.IsDraggingTab()) << button;
+        EXPECT_EQ(captions(t.bar), (QStringList{"A", "B", "C"})) << button;
+        EXPECT_EQ(t.bar.SelectedTabIndex(), 0) << button;
+        EXPECT_EQ(t.log.take(), QStringList{"MouseMove 300 14"}) << button; // a move, not a drag
+
+        // The primary button works as before afterwards.
+        press(t.bar, {200, 14});
+        release(t.bar, {200, 14});
+        EXPECT_EQ(t.log.take(), QStringList{"DidSelectTab B 1"}) << button;
     }
 }
 
