@@ -16,7 +16,7 @@ namespace sorrelin {
 namespace {
 
 // How a text option is written into a profile.
-enum class TextForm { Trimmed, Base64, Omitted };
+enum class TextForm { Trimmed, Base64 };
 
 // The options of a profile, in the order of its elements.
 constexpr const char *kProfileOrder[] = {
@@ -29,9 +29,8 @@ constexpr const char *kProfileOrder[] = {
 
 TextForm textForm(QLatin1String key)
 {
-    if (key == QLatin1String("pdfpassword") || key == QLatin1String("pdffullpassword"))
-        return TextForm::Omitted;
-    if (key == QLatin1String("dotsperinch"))
+    if (key == QLatin1String("pdfpassword") || key == QLatin1String("pdffullpassword") ||
+        key == QLatin1String("dotsperinch"))
         return TextForm::Base64;
     return TextForm::Trimmed;
 }
@@ -47,15 +46,14 @@ QString writtenValue(const OptionSet &options, const OptionField &field)
         break;
     }
     const QString text = (options.*field.text).trimmed();
-    switch (textForm(field.key)) {
-    case TextForm::Trimmed:
-        return text;
-    case TextForm::Base64:
+    if (textForm(field.key) == TextForm::Base64)
         return QString::fromLatin1(text.toUtf8().toBase64());
-    case TextForm::Omitted:
-        break;
-    }
-    return QString();
+    return text;
+}
+
+bool holdsPassword(const OptionSet &options)
+{
+    return !options.pdfpassword.trimmed().isEmpty() || !options.pdffullpassword.trimmed().isEmpty();
 }
 
 QString withoutFullStop(QString text)
@@ -126,8 +124,12 @@ bool writeProfileFile(const QString &path, const OptionSet &options, QString *er
 {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
+        // The new file has no name until commit, so it is made private before a byte of a
+        // password is in it; a replaced profile does not hand its own permissions on.
+        const bool permissionsSet =
+            !holdsPassword(options) || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QByteArray bytes = profileDocument(options);
-        if (file.write(bytes) == bytes.size() && file.commit())
+        if (permissionsSet && file.write(bytes) == bytes.size() && file.commit())
             return true;
     }
     if (error)
