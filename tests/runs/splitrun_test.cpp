@@ -282,6 +282,13 @@ TEST(SplitRun, PageFilesForJpgAndPng)
                              "X Resolution                    : 200", "Y Resolution                    : 200",
                              "Encoding Process                : Progressive DCT, Huffman coding"})
         EXPECT_TRUE(exif.contains(QString::fromUtf8(line))) << line << "\n" << exif.toStdString();
+    // The encoder writes no resolution of its own: JFIF gives the aspect ratio only, so no
+    // viewer finds a size other than the stamped one.
+    for (const QString &file : {f.outPath("scan/scan 09.JPG"), f.outPath("scan_1/scan 1.JPG")})
+        EXPECT_EQ(tool(QStringLiteral("exiftool"), {"-JFIF:ResolutionUnit", "-JFIF:XResolution", "-JFIF:YResolution",
+                                                    "-s3", file})
+                      .toStdString(),
+                  "None\n1\n1\n");
 
     RunFixture g;
     ASSERT_TRUE(fx::writeTiff(g.inputPath("one.tif"), 1, fx::TiffPage{100, 50, 8, 3}));
