@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <mutex>
@@ -233,6 +234,71 @@ TEST(SplitRun, CorruptInputGoesToTheErrorListAndLeavesNoFile)
     EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath("broken.jpg"));
     EXPECT_FALSE(QFile::exists(f.outPath("broken.PDF")));
     EXPECT_EQ(pagecount(f.outPath("fine.PDF")), 1);
+}
+
+TEST(SplitRun, APdfRowThatWritesNoPageLeavesNoFile)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes; // empty: a two-page PDF
+        const char *range;
+    } cases[] = {
+        {"unreadable.pdf", "%PDF-1.4\nnothing a reader can use\n", nullptr},
+        {"empty.pdf", QByteArray(""), nullptr},
+        {"short.pdf", QByteArray(), "5-6"},
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        const QString name = QString::fromUtf8(c.name);
+        if (c.range)
+            ASSERT_TRUE(fx::writePdf(f.inputPath(name), fx::PdfOptions{2}));
+        else
+            ASSERT_TRUE(fx::writeBytes(f.inputPath(name), c.bytes));
+        f.add(name);
+        ASSERT_EQ(f.list.count(), 1) << c.name << " " << f.examination.toStdString();
+        if (c.range)
+            f.list.setCell(0, FileListModel::RangeColumn, QString::fromUtf8(c.range));
+        for (int run = 0; run < 2; ++run) { // a second run finds the name free again
+            ASSERT_TRUE(f.run());
+            EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath(name)) << c.name;
+            EXPECT_EQ(QDir(f.outPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList()) << c.name;
+        }
+    }
+}
+
+TEST(SplitRun, ARowWhoseOutputFolderIsMissingLogsItsLinesThenFails)
+{
+    const struct
+    {
+        const char *input;
+        const char *log; // newest line first
+    } cases[] = {
+        {"two.tif", "two.PDF is being Saved\ntwo.tif Page 1 is being Processed\ntwo.tif is being Processed\n"},
+        {"doc.pdf", "doc.PDF is being Saved\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
+                    "doc.pdf is being Processed\n"},
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("two.tif"), 2));
+        ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{2}));
+        f.add(QString::fromUtf8(c.input));
+        f.options.savein = f.dir.filePath("gone/out");
+        QString errorsWhenSaved = QStringLiteral("not seen");
+        setpausehook([&](double seconds) {
+            if (seconds == 0.05) // right after the row's " is being Saved"
+                errorsWhenSaved = f.controller.state().snapshot().errorlist;
+        });
+        const bool ended = f.run();
+        setpausehook(nullptr);
+        ASSERT_TRUE(ended);
+        const auto s = f.controller.state().snapshot();
+        EXPECT_EQ(s.texttoadd.toStdString(), c.log) << c.input;
+        EXPECT_EQ(errorsWhenSaved, QString()) << c.input;
+        const QString input = f.inputPath(QString::fromUtf8(c.input));
+        EXPECT_EQ(s.errorlist.trimmed(), input) << c.input;
+        EXPECT_FALSE(QFileInfo::exists(f.dir.filePath("gone"))) << c.input;
+    }
 }
 
 TEST(SplitRun, AStopRequestEndsTheWorkerAtItsNextRow)
