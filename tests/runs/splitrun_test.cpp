@@ -267,6 +267,20 @@ TEST(SplitRun, APdfRowThatWritesNoPageLeavesNoFile)
     }
 }
 
+TEST(SplitRun, APdfPageTooLargeToRenderFailsItsRow)
+{
+    for (const double side : {20000.0, 3e9}) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writePdf(f.inputPath("huge.pdf"), {.pages = 1, .width = side, .height = side}));
+        f.add(QStringLiteral("huge.pdf"));
+        ASSERT_EQ(f.list.count(), 1) << f.examination.toStdString();
+        f.options.fileformat = row(fileformatRows(), "PNG");
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath("huge.pdf")) << side;
+        EXPECT_EQ(QDir(f.outPath()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList()) << side;
+    }
+}
+
 TEST(SplitRun, ARowWhoseOutputFolderIsMissingLogsItsLinesThenFails)
 {
     const struct
