@@ -286,4 +286,8 @@ TEST(SettingsProfile, FailedWriteSaysWhy)
     error.clear();
     EXPECT_FALSE(writeProfileFile(dir.path(), OptionSet(), &error)); // a folder is no file
     EXPECT_FALSE(error.isEmpty());
+    // The same with passwords: nothing is left behind.
+    EXPECT_FALSE(writeProfileFile(dir.filePath("no such folder/profile.wbx"), distinctOptions(), &error));
+    EXPECT_FALSE(writeProfileFile(dir.path(), distinctOptions(), &error));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
