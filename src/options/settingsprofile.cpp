@@ -73,7 +73,7 @@ bool makePrivateTarget(const QString &path)
         ::close(fd);
         return true;
     }
-    struct stat st {};
+    struct stat st = {};
     if (errno == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
         ::chmod(name.constData(), st.st_mode & 07700);
     return false; // anything else wrong with the path is QSaveFile's to report
@@ -150,8 +150,7 @@ bool writeProfileFile(const QString &path, const OptionSet &options, QString *er
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         // Private before a byte of a password is in it, whatever the file it replaces.
-        const bool permissionsSet =
-            !secret || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const bool permissionsSet = !secret || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QByteArray bytes = profileDocument(options);
         if (permissionsSet && file.write(bytes) == bytes.size() && file.commit())
             return true;

@@ -158,7 +158,8 @@ Status resizepdf(const QString &source, const QString &destination, int width, i
             if (!appended.ok())
                 return appended;
         } catch (const PageError &e) {
-            return Status::failure(QStringLiteral("Page %1 of %2: %3").arg(i + 1).arg(source, QString::fromUtf8(e.what())));
+            return Status::failure(
+                QStringLiteral("Page %1 of %2: %3").arg(i + 1).arg(source, QString::fromUtf8(e.what())));
         }
     }
     return output.write(destination, PdfSecurity(), {source});

@@ -37,7 +37,7 @@ TEST(PagePlans, PdfPageTakesThePhysicalSizeAndKeepsTheScansDetail)
         qint64 w, h;      // page, points
         int px, py;       // picture, pixels
     } cases[] = {
-        {mode("None"), 612, 792, 2550, 3300},                   // unscaled: all of the scan stays
+        {mode("None"), 612, 792, 2550, 3300}, // unscaled: all of the scan stays
         {mode("Percentage", "50"), 306, 396, 1275, 1650},
         {mode("percentage", "33"), 201, 261, 837, 1087},
         {mode("Page Size", "100", "A4"), 595, 842, 2479, 3300}, // never more pixels than the scan has

@@ -97,7 +97,7 @@ TEST(SettingsProfile, WrittenFileIsPlainXmlWithTwentyElementsInOrder)
         {"hidepassword", "true"},
         {"pdfpassword", "dmlldyBwdw=="}, // Base64 of "view pw"
         {"hidepassword1", "true"},
-        {"dotsperinch", "MzAw"}, // Base64 of "300"
+        {"dotsperinch", "MzAw"},             // Base64 of "300"
         {"pdffullpassword", "bcOkc3Rlcg=="}, // Base64 of "m\u00e4ster" in UTF-8
         {"allowcopy", "true"},
         {"allowprint", "true"},
@@ -148,7 +148,7 @@ TEST(SettingsProfile, ProfileHoldingAPasswordIsReadableByItsOwnerOnly)
     QTemporaryDir dir;
     const QString path = dir.filePath("profile.wbx");
     const auto mode = [&] {
-        struct stat st {};
+        struct stat st = {};
         return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
     };
 

@@ -146,8 +146,9 @@ TEST_F(PdfRenderTest, MissingHugeAndDamagedPagesFailWithoutCrashing)
 TEST_F(PdfRenderTest, PagesBeyondThePixelLimitFailBeforeAnythingIsDrawn)
 {
     // 2^28 pixels at most, as the decoders allow: 16384 x 16384 is just within it.
-    const std::vector<std::string> huge{"[0 0 16385 16384]", "[0 0 3000000000 3000000000]", "[0 0 100000000000000000000.5 10]",
-                                        "[-2000000000 0 2000000000 100]", "[0 0 20000 20000]"};
+    const std::vector<std::string> huge{"[0 0 16385 16384]", "[0 0 3000000000 3000000000]",
+                                        "[0 0 100000000000000000000.5 10]", "[-2000000000 0 2000000000 100]",
+                                        "[0 0 20000 20000]"};
     std::vector<pc::BoxedPage> pages;
     for (const std::string &box : huge)
         pages.push_back({.mediaBox = box, .content = kRedCorner});

@@ -365,8 +365,8 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     // The encoder writes no resolution of its own: JFIF gives the aspect ratio only, so no
     // viewer finds a size other than the stamped one.
     for (const QString &file : {f.outPath("scan/scan 09.JPG"), f.outPath("scan_1/scan 1.JPG")})
-        EXPECT_EQ(tool(QStringLiteral("exiftool"), {"-JFIF:ResolutionUnit", "-JFIF:XResolution", "-JFIF:YResolution",
-                                                    "-s3", file})
+        EXPECT_EQ(tool(QStringLiteral("exiftool"),
+                       {"-JFIF:ResolutionUnit", "-JFIF:XResolution", "-JFIF:YResolution", "-s3", file})
                       .toStdString(),
                   "None\n1\n1\n");
 

@@ -49,7 +49,7 @@ TEST(JpegQuality, OtherTablesAreEstimatedAndBrokenDataGivesNothing)
     }
 
     const QByteArray good = fixtures::encodeJpeg(fixtures::photoPixels(16, 16, 1), 16, 16, 1, 50);
-    for (const QByteArray &bad : {QByteArray(), QByteArray("not a jpeg"), good.left(10), QByteArray("\xff\xd8\xff\xda", 4),
-                                  QByteArray("\xff\xd8\xff\xdb\xff\xff", 6)})
+    for (const QByteArray &bad : {QByteArray(), QByteArray("not a jpeg"), good.left(10),
+                                  QByteArray("\xff\xd8\xff\xda", 4), QByteArray("\xff\xd8\xff\xdb\xff\xff", 6)})
         EXPECT_FALSE(estimate(bad)) << bad.toHex().toStdString();
 }
