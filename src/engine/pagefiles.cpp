@@ -32,6 +32,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
         settings.progressive = true;
         settings.optimizeCoding = true;
         settings.dctMethod = 2;
+        settings.writeResolution = false; // the stamp below gives it, from the run's options
         const Status written = writejpeg(picture, path, settings);
         if (!written.ok())
             return written;

@@ -2,6 +2,7 @@
 
 #include "engine/optiontext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sorrelin {
@@ -47,9 +48,10 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
 {
     if (picture.isNull())
         return Result<PicturePagePlan>::failure(QStringLiteral("No picture"));
-    // A resolution under one dot per inch is no resolution: such a page counts 72 dpi, as a
-    // missing one does.
-    const auto usable = [](double dpi) { return dpi >= 1 ? dpi : 72.0; };
+    // Whole dots per inch, rounded: a metric file's 3780 pixels per metre is 96 dpi, not
+    // 96.012 (which would lose a point of its page). A resolution under one dot per inch is no
+    // resolution: such a page counts 72 dpi, as a missing one does.
+    const auto usable = [](double dpi) { return dpi >= 1 ? std::round(dpi) : 72.0; };
     const double xdpi = usable(picture.xdpi()), ydpi = usable(picture.ydpi());
     const qint64 ow = trunc64(picture.width() * (72.0 / xdpi));
     const qint64 oh = trunc64(picture.height() * (72.0 / ydpi));
@@ -75,8 +77,12 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
 
     PicturePagePlan plan{w, h, picture};
     if (w != ow || h != oh) {
-        auto scaled = resampled(picture, std::max<qint64>(1, trunc64(w * xdpi / 72.0)),
-                                std::max<qint64>(1, trunc64(h * ydpi / 72.0)));
+        // The input's own density at most: a larger page stretches the picture instead of
+        // asking for pixels the input does not have.
+        const auto pixels = [](qint64 points, double dpi, qint64 own) {
+            return std::clamp<qint64>(trunc64(points * dpi / 72.0), 1, own);
+        };
+        auto scaled = resampled(picture, pixels(w, xdpi, picture.width()), pixels(h, ydpi, picture.height()));
         if (!scaled.ok())
             return Result<PicturePagePlan>::failure(scaled.error());
         plan.picture = scaled.value();

@@ -22,10 +22,11 @@ struct PicturePagePlan
 };
 
 // An image page for PDF output. The page takes the picture's physical size (pixels x 72 /
-// resolution per axis, truncated), scaled by the percentage or replaced by the named page
-// size. The picture keeps its own resolution: it is used unscaled when the page keeps its
-// unscaled size, else resampled to the page's size x resolution / 72 per axis. An empty page
-// or one beyond the pixel limit is a failure.
+// resolution per axis, the resolution rounded to whole dots per inch, the size truncated),
+// scaled by the percentage or replaced by the named page size. The picture keeps its own
+// resolution: it is used unscaled when the page keeps its unscaled size, else resampled to the
+// page's size x resolution / 72 per axis, but never to more pixels than it has. An empty page
+// is a failure.
 Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions &options);
 
 // An image page for JPG or PNG output, in pixels: scaled by the percentage, or the named page

@@ -29,8 +29,9 @@ struct Row
     QString baseName;
     QString outputFolder;
     QString outputName;
-    QString outputPath; // PDF output only
+    QString outputPath; // PDF output only; empty when no name could be claimed for it
     PageList pages;
+    bool failed = false; // the input goes into the error list once, at the row's end
 };
 
 class SplitWorker
@@ -78,11 +79,11 @@ private:
         // error list and the worker goes on with its next row.
         try {
             convertexisting(row);
-        } catch (const std::exception &) {
-            m_state.adderror(row.inputPath);
         } catch (...) {
-            m_state.adderror(row.inputPath);
+            row.failed = true;
         }
+        if (row.failed)
+            m_state.adderror(row.inputPath);
         m_state.addprogress(m_args.first);
         return true;
     }
@@ -91,12 +92,10 @@ private:
     {
         row.baseName = QFileInfo(row.inputName).completeBaseName();
         if (m_pdfOutput) {
+            // A name that cannot be claimed (its folder is missing, say) still lets the row
+            // log its pages; its write then fails.
             const ClaimedOutput claimed = claimpdfoutput(row.outputFolder, row.baseName);
-            if (!claimed.ok()) {
-                m_state.adderror(row.inputPath);
-                return;
-            }
-            row.outputName = claimed.name;
+            row.outputName = claimed.ok() ? claimed.name : row.baseName + QStringLiteral(".PDF");
             row.outputPath = claimed.path;
         } else {
             row.outputName = row.baseName + (sametext(m_options.imageformat, u"JPG") ? QStringLiteral(".JPG")
@@ -115,7 +114,7 @@ private:
         row.pages = threadgetpages(m_args.table, row.index);
         if (row.pages.truncated) {
             // A range of more pages than any document has: refused as a failed page.
-            m_state.adderror(row.inputPath);
+            row.failed = true;
             row.pages.pages.clear();
         }
 
@@ -128,23 +127,27 @@ private:
         }
 
         if (m_pdfOutput) {
+            if (document.pageCount() == 0)
+                row.failed = true; // nothing to show for it
             // The name was claimed by an empty file: a row that wrote nothing leaves nothing.
-            if (QFileInfo(row.outputPath).size() == 0)
-                QFile::remove(row.outputPath);
+            if (!row.outputPath.isEmpty() && QFileInfo(row.outputPath).size() == 0 && QFile::remove(row.outputPath))
+                row.outputPath.clear();
             finishingpass(m_state, row.outputPath, row.outputName, m_options, m_security);
         }
     }
 
-    // The write step; a failed write ends the row's pages like a failed page.
-    bool guardedwrite(const Row &row, PdfOutputDocument &document)
+    // The write step; a failed write ends the row's pages like a failed page. A document
+    // without pages is not written: such a file no reader opens.
+    bool guardedwrite(Row &row, PdfOutputDocument &document)
     {
-        if (writestep(document, row.outputPath, m_options, m_security, m_protected).ok())
+        if (!row.outputPath.isEmpty() && document.pageCount() > 0 &&
+            writestep(document, row.outputPath, m_options, m_security, m_protected).ok())
             return true;
-        m_state.adderror(row.inputPath);
+        pagefailed(row);
         return false;
     }
 
-    void pagefailed(const Row &row) { m_state.adderror(row.inputPath); }
+    void pagefailed(Row &row) { row.failed = true; }
 
     QString pageline(const Row &row, qint64 page) const
     {

@@ -58,7 +58,8 @@ void finishingpass(RunState &state, const QString &path, const QString &outputNa
     state.logline(outputName + QStringLiteral(" is being Saved"));
     pauseseconds(0.05);
     pauseseconds(0.1);
-    recompressandpatch(path, options, security);
+    if (!path.isEmpty())
+        recompressandpatch(path, options, security);
 }
 
 } // namespace sorrelin

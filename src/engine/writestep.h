@@ -26,7 +26,7 @@ Status writestep(PdfOutputDocument &document, const QString &path, const RunOpti
                  const PdfSecurity &security, const QStringList &protectedPaths);
 
 // The end of a split row with PDF output: its " is being Saved" line, then recompression and
-// version patch once more.
+// version patch once more (none when `path` is empty: the row has no file).
 void finishingpass(RunState &state, const QString &path, const QString &outputName, const RunOptions &options,
                    const PdfSecurity &security);
 

@@ -825,8 +825,7 @@ void mainwindow::loadsettings()
 void mainwindow::loadfromxml()
 {
     OptionSet o = currentoptions();
-    if (sorrelin::loadfromxml(o, *m_services.dialogs, *this) == ProfileOutcome::Done)
-        applyoptions(o);
+    sorrelin::loadfromxml(o, *m_services.dialogs, *this, [this](const OptionSet &loaded) { applyoptions(loaded); });
 }
 
 void mainwindow::savetoxml()

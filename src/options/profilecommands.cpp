@@ -1,6 +1,7 @@
 #include "options/profilecommands.h"
 
 #include "options/settingsprofile.h"
+#include "platform/pause.h"
 #include "platform/startfolder.h"
 
 #include <QFileInfo>
@@ -41,11 +42,13 @@ ProfileOutcome savetoxml(const OptionSet &options, ProfileDialogs &dialogs)
     return ProfileOutcome::Done;
 }
 
-ProfileOutcome loadfromxml(OptionSet &options, ProfileDialogs &dialogs, BusyWheel &busy)
+ProfileOutcome loadfromxml(OptionSet &options, ProfileDialogs &dialogs, BusyWheel &busy,
+                           const std::function<void(const OptionSet &)> &apply)
 {
     const QString title = QStringLiteral("Select Settings Profile File (WBX)");
     const std::optional<QString> path = dialogs.chooseOpenFile({title, title, kProfileType, documentsFolder()});
     const BusyScope busyScope(busy);
+    pauseseconds(0.1);
     if (!path)
         return ProfileOutcome::Cancelled;
 
@@ -55,6 +58,8 @@ ProfileOutcome loadfromxml(OptionSet &options, ProfileDialogs &dialogs, BusyWhee
                                 .arg(QFileInfo(*path).fileName(), error));
         return ProfileOutcome::Failed;
     }
+    if (apply)
+        apply(options);
     dialogs.showMessage(QStringLiteral("Settings Loaded"));
     return ProfileOutcome::Done;
 }

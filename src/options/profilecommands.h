@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace sorrelin {
@@ -70,8 +71,10 @@ enum class ProfileOutcome { Cancelled, Done, Failed };
 ProfileOutcome savetoxml(const OptionSet &options, ProfileDialogs &dialogs);
 
 // Asks for a profile file and reads it into `options`, with the busy wheel shown from the
-// dialog's close to the end; it is hidden again on every path. A file that cannot be read or
-// is not well-formed XML changes nothing and the user is told so.
-ProfileOutcome loadfromxml(OptionSet &options, ProfileDialogs &dialogs, BusyWheel &busy);
+// dialog's close to the end (a short pause lets it paint); it is hidden again on every path.
+// `apply` puts the read options into the controls before "Settings Loaded" shows. A file that
+// cannot be read or is not well-formed XML changes nothing and the user is told so.
+ProfileOutcome loadfromxml(OptionSet &options, ProfileDialogs &dialogs, BusyWheel &busy,
+                           const std::function<void(const OptionSet &)> &apply);
 
 } // namespace sorrelin

@@ -8,15 +8,20 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cerrno>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sorrelin {
 
 namespace {
 
 // How a text option is written into a profile.
-enum class TextForm { Trimmed, Base64, Omitted };
+enum class TextForm { Trimmed, Base64 };
 
 // The options of a profile, in the order of its elements.
 constexpr const char *kProfileOrder[] = {
@@ -29,9 +34,8 @@ constexpr const char *kProfileOrder[] = {
 
 TextForm textForm(QLatin1String key)
 {
-    if (key == QLatin1String("pdfpassword") || key == QLatin1String("pdffullpassword"))
-        return TextForm::Omitted;
-    if (key == QLatin1String("dotsperinch"))
+    if (key == QLatin1String("pdfpassword") || key == QLatin1String("pdffullpassword") ||
+        key == QLatin1String("dotsperinch"))
         return TextForm::Base64;
     return TextForm::Trimmed;
 }
@@ -47,15 +51,32 @@ QString writtenValue(const OptionSet &options, const OptionField &field)
         break;
     }
     const QString text = (options.*field.text).trimmed();
-    switch (textForm(field.key)) {
-    case TextForm::Trimmed:
-        return text;
-    case TextForm::Base64:
+    if (textForm(field.key) == TextForm::Base64)
         return QString::fromLatin1(text.toUtf8().toBase64());
-    case TextForm::Omitted:
-        break;
+    return text;
+}
+
+bool holdsPassword(const OptionSet &options)
+{
+    return !options.pdfpassword.trimmed().isEmpty() || !options.pdffullpassword.trimmed().isEmpty();
+}
+
+// QSaveFile gives its temporary file the permissions of the file it replaces, a new one those
+// of the umask. Where the file system cannot keep that file nameless until commit, it briefly
+// lies in the folder under a name of its own; so a private profile first gets a private file
+// to replace. True when an empty one was made here, which a failed write removes again.
+bool makePrivateTarget(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
     }
-    return QString();
+    struct stat st = {};
+    if (errno == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::chmod(name.constData(), st.st_mode & 07700);
+    return false; // anything else wrong with the path is QSaveFile's to report
 }
 
 QString withoutFullStop(QString text)
@@ -124,12 +145,18 @@ QByteArray profileDocument(const OptionSet &options)
 
 bool writeProfileFile(const QString &path, const OptionSet &options, QString *error)
 {
+    const bool secret = holdsPassword(options);
+    const bool placeholder = secret && makePrivateTarget(path);
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
+        // Private before a byte of a password is in it, whatever the file it replaces.
+        const bool permissionsSet = !secret || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QByteArray bytes = profileDocument(options);
-        if (file.write(bytes) == bytes.size() && file.commit())
+        if (permissionsSet && file.write(bytes) == bytes.size() && file.commit())
             return true;
     }
+    if (placeholder)
+        QFile::remove(path);
     if (error)
         *error = withoutFullStop(file.errorString());
     return false;

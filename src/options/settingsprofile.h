@@ -11,12 +11,12 @@ namespace sorrelin {
 // Settings profile files (".wbx"): an XML document with the root SORRELIN and one HF element
 // per option, 20 in all (everything but `savein`), each carrying one attribute named by the
 // option key. Popups are written as their row index, check boxes as "true"/"false", texts
-// trimmed, the dots-per-inch text as Base64 of its trimmed UTF-8. A profile is made to be
-// passed on, so the two password attributes are always written empty.
+// trimmed, the dots-per-inch text and the two passwords as Base64 of their trimmed UTF-8.
 QByteArray profileDocument(const OptionSet &options);
 
-// Writes the profile into `path`, replacing any file there atomically. On failure the old
-// file (if any) is untouched and `error` says why.
+// Writes the profile into `path`, replacing any file there atomically. A profile that holds a
+// password is readable and writable by its owner only (0600) from the moment it exists. On
+// failure the old file (if any) is untouched and `error` says why.
 bool writeProfileFile(const QString &path, const OptionSet &options, QString *error = nullptr);
 
 // Reads a profile into `options`: the root's children are visited whatever their names, their

@@ -1,5 +1,7 @@
 #include "qpdfencryptor.h"
 
+#include "platform/pdfdocument.h"
+#include "platform/pdfwriter.h"
 #include "platform/qpdfsupport.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -134,6 +136,33 @@ ResizedPage resizepdfpage(const QPDFPageObjectHelper &page, int width, int heigh
     } catch (const std::exception &e) {
         throw PageError(std::string("The page cannot be resized: ") + e.what());
     }
+}
+
+Status resizepdf(const QString &source, const QString &destination, int width, int height)
+{
+    PdfDocument::OpenResult opened = PdfDocument::open(source);
+    if (!opened.ok())
+        return Status::failure(opened.message);
+    const std::shared_ptr<PdfDocument> &document = opened.document;
+    if (document->pageCount() < 1)
+        return Status::failure(QStringLiteral("%1 has no pages").arg(source));
+
+    PdfOutputDocument output;
+    for (int i = 0; i < document->pageCount(); ++i) {
+        const std::optional<QPDFPageObjectHelper> page = document->page(i);
+        if (!page)
+            return Status::failure(QStringLiteral("Page %1 of %2 cannot be read").arg(i + 1).arg(source));
+        try {
+            const ResizedPage resized = resizepdfpage(*page, width, height);
+            const Status appended = output.appendPage(resized.page, resized.document);
+            if (!appended.ok())
+                return appended;
+        } catch (const PageError &e) {
+            return Status::failure(
+                QStringLiteral("Page %1 of %2: %3").arg(i + 1).arg(source, QString::fromUtf8(e.what())));
+        }
+    }
+    return output.write(destination, PdfSecurity(), {source});
 }
 
 } // namespace sorrelin::qpdfencryptor

@@ -43,6 +43,11 @@ struct ResizedPage
 // truncated to whole points), each direction scaled on its own. Throws PageError.
 ResizedPage resizepdfpage(const QPDFPageObjectHelper &page, int width, int height);
 
+// Writes `destination`: every page of `source`, in order, redrawn by resizepdfpage with the
+// same width and height. The destination is written whole or not at all, and never replaces
+// the source.
+Status resizepdf(const QString &source, const QString &destination, int width, int height);
+
 struct ExifValues
 {
     QString dotsPerInch, author, title, subject, software;

@@ -304,9 +304,9 @@ bool compress(Encoder &e, const QImage &image, bool grey, const JpegSettings &se
     if (settings.progressive)
         jpeg_simple_progression(&e.cinfo);
     e.cinfo.write_JFIF_header = TRUE;
-    e.cinfo.density_unit = 1;
-    e.cinfo.X_density = densityvalue(xdpi);
-    e.cinfo.Y_density = densityvalue(ydpi);
+    e.cinfo.density_unit = settings.writeResolution ? 1 : 0;
+    e.cinfo.X_density = settings.writeResolution ? densityvalue(xdpi) : 1;
+    e.cinfo.Y_density = settings.writeResolution ? densityvalue(ydpi) : 1;
     jpeg_start_compress(&e.cinfo, TRUE);
     while (e.cinfo.next_scanline < e.cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(int(e.cinfo.next_scanline)));

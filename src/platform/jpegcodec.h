@@ -30,10 +30,13 @@ struct JpegSettings
     bool progressive = false;
     bool optimizeCoding = false;
     int dctMethod = 0; // 0 islow, 1 ifast, 2 float
+    // Off: the JFIF header gives only the aspect ratio (1:1), for files whose resolution is
+    // stamped afterwards.
+    bool writeResolution = true;
 };
 
-// Writes `picture` (Mono is written as grey) with a JFIF density from its resolution. The file
-// is replaced only once it is written in full.
+// Writes `picture` (Mono is written as grey) with a JFIF density from its resolution, unless
+// the settings say otherwise. The file is replaced only once it is written in full.
 Status writejpeg(const Picture &picture, const QString &path, const JpegSettings &settings);
 
 } // namespace sorrelin

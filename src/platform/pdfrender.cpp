@@ -43,6 +43,22 @@ std::optional<QPDFObjectHandle::Rectangle> mediabox(QPDFPageObjectHelper &page)
     return box(page.getAttribute("/MediaBox", false));
 }
 
+// Whether the media box, as it stands, renders within the pixel limit at 72 dpi. A box too
+// large even to measure must fail its page, not be taken for a Letter page.
+bool withinrenderlimit(QPDFPageObjectHelper &page)
+{
+    const auto media = mediabox(page);
+    if (!media)
+        return true; // measured as Letter
+    const double width = media->urx - media->llx;
+    const double height = media->ury - media->lly;
+    if (width < 1 || height < 1)
+        return true; // measured as Letter too
+    if (!(width < double(kMaxPixels)) || !(height < double(kMaxPixels)))
+        return false;
+    return withinPixelLimit(qint64(width), qint64(height));
+}
+
 // The page's turn in quarter turns (0 to 3), as readers take /Rotate.
 int quarterturns(QPDFPageObjectHelper &page)
 {
@@ -134,6 +150,8 @@ Result<Picture> PdfPageRenderer::render(int index)
     if (!page)
         return Result<Picture>::failure(QStringLiteral("The document has no page %1").arg(index + 1));
     try {
+        if (!withinrenderlimit(*page))
+            return Result<Picture>::failure(QStringLiteral("The page is too large to render"));
         QSize size = pdfpagesize(*page);
         if (quarterturns(*page) % 2 == 1)
             size.transpose();

@@ -37,10 +37,10 @@ TEST(PagePlans, PdfPageTakesThePhysicalSizeAndKeepsTheScansDetail)
         qint64 w, h;      // page, points
         int px, py;       // picture, pixels
     } cases[] = {
-        {mode("None"), 612, 792, 2550, 3300},                   // unscaled: all of the scan stays
+        {mode("None"), 612, 792, 2550, 3300}, // unscaled: all of the scan stays
         {mode("Percentage", "50"), 306, 396, 1275, 1650},
         {mode("percentage", "33"), 201, 261, 837, 1087},
-        {mode("Page Size", "100", "A4"), 595, 842, 2479, 3508},
+        {mode("Page Size", "100", "A4"), 595, 842, 2479, 3300}, // never more pixels than the scan has
         {mode("Page Size", "100", "As Is"), 612, 792, 2550, 3300},
         {mode("Percentage", "100"), 612, 792, 2550, 3300},
     };
@@ -56,6 +56,32 @@ TEST(PagePlans, PdfPageTakesThePhysicalSizeAndKeepsTheScansDetail)
     }
 }
 
+TEST(PagePlans, EnlargedPagesKeepTheInputsPixels)
+{
+    // 612 x 792 points at 400 dpi; the page size in points follows the mode, the picture
+    // never gets more pixels than the scan has on either side.
+    const Picture scan = page(3400, 4400, 400, 400);
+    const struct
+    {
+        RunOptions options;
+        qint64 w, h;
+        int px, py;
+    } cases[] = {
+        {mode("Percentage", "500"), 3060, 3960, 3400, 4400},
+        {mode("Percentage", "150"), 918, 1188, 3400, 4400},
+        {mode("Page Size", "100", "Legal"), 612, 1008, 3400, 4400},
+        {mode("Page Size", "100", "A5"), 419, 595, 2327, 3305},
+    };
+    for (const auto &c : cases) {
+        const auto plan = planpicturepage(scan, c.options);
+        ASSERT_TRUE(plan.ok()) << c.options.mresizeto.toStdString() << " " << plan.error().toStdString();
+        EXPECT_EQ(plan.value().widthPoints, c.w) << c.options.mresizeto.toStdString();
+        EXPECT_EQ(plan.value().heightPoints, c.h);
+        EXPECT_EQ(plan.value().picture.width(), c.px);
+        EXPECT_EQ(plan.value().picture.height(), c.py);
+    }
+}
+
 TEST(PagePlans, ResolutionCountsPerAxis)
 {
     // A fine-mode fax page: 1728 x 2200 pixels at 204 x 196 dpi is A4-ish, not stretched.
@@ -67,6 +93,12 @@ TEST(PagePlans, ResolutionCountsPerAxis)
     const auto png = planpicturepage(page(960, 540, 96, 96), mode("None"));
     EXPECT_EQ(png.value().widthPoints, 720);
     EXPECT_EQ(png.value().heightPoints, 405);
+
+    // Metric files: 3780 pixels per metre is 96.012 dpi, 11811 is 299.9994; each counts as
+    // the whole number it stands for.
+    const auto metric = planpicturepage(page(960, 2550, 3780 * 0.0254, 11811 * 0.0254), mode("None"));
+    EXPECT_EQ(metric.value().widthPoints, 720);
+    EXPECT_EQ(metric.value().heightPoints, 612);
 
     const auto unknown = planpicturepage(page(1000, 800, 72, 72), mode("None"));
     EXPECT_EQ(unknown.value().widthPoints, 1000);

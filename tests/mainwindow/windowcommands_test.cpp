@@ -253,7 +253,16 @@ TEST_F(WindowTest, SettingsProfilesSaveAndLoadThroughTheDialogs)
     EXPECT_TRUE(window->ProgressWheel1->isHidden());
 
     dialogs.openAnswers = {profile};
+    QString authorWhenLoaded;
+    bool wheelWhenLoaded = false;
+    dialogs.onMessage = [&](const QString &) {
+        authorWhenLoaded = window->pdfauthor->text();
+        wheelWhenLoaded = window->ProgressWheel1->isVisibleTo(window.get());
+    };
     window->NSToolbarLoadSettings_Action();
+    dialogs.onMessage = {};
+    EXPECT_EQ(authorWhenLoaded, "Profile Author") << "the controls show the profile before it says so";
+    EXPECT_TRUE(wheelWhenLoaded);
     EXPECT_EQ(window->pdfauthor->text(), "Profile Author");
     EXPECT_EQ(window->pdfcompressionlevel->currentText(), "7");
     EXPECT_EQ(dialogs.messages.last(), "Settings Loaded");

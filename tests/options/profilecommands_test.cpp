@@ -3,6 +3,7 @@
 
 #include "options/profilecommands.h"
 #include "options/settingsprofile.h"
+#include "platform/pause.h"
 #include "support/fixtures.h"
 
 #include <QDir>
@@ -78,30 +79,60 @@ TEST(ProfileCommands, FailedSaveNeverSaysSaved)
     EXPECT_FALSE(QFile::exists(dir.filePath("gone")));
 }
 
-TEST(ProfileCommands, LoadReadsThePickedFile)
+namespace {
+
+// Records, in order, what a load does to the window: the wheel, pauses, controls and messages.
+class LoadSteps
+{
+public:
+    LoadSteps()
+    {
+        setpausehook([this](double seconds) { steps << QStringLiteral("pause %1").arg(seconds); });
+        dialogs.onMessage = [this](const QString &text) { steps << "message " + text; };
+        busy.onChange = [this](bool visible) { steps << (visible ? "wheel shown" : "wheel hidden"); };
+    }
+    ~LoadSteps() { setpausehook({}); }
+
+    ProfileOutcome load(OptionSet &options)
+    {
+        return loadfromxml(options, dialogs, busy,
+                           [this](const OptionSet &loaded) { steps << "controls " + loaded.pdftitle; });
+    }
+
+    ScriptedDialogs dialogs;
+    ScriptedBusyWheel busy;
+    QStringList steps;
+};
+
+} // namespace
+
+TEST(ProfileCommands, LoadReadsThePickedFileIntoTheControlsBeforeSayingSo)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("shared.wbx");
     ASSERT_TRUE(fixtures::writeBytes(path, "<SORRELIN><HF pdftitle=\"From file\"/><HF resizeto=\"-1\"/></SORRELIN>"));
-    ScriptedDialogs dialogs;
-    ScriptedBusyWheel busy;
-    dialogs.openAnswer = path;
-    dialogs.onMessage = [&](const QString &) { EXPECT_TRUE(busy.visible); };
+    LoadSteps load;
+    load.dialogs.openAnswer = path;
 
     OptionSet o;
     o.resizeto = 30;
-    EXPECT_EQ(loadfromxml(o, dialogs, busy), ProfileOutcome::Done);
+    EXPECT_EQ(load.load(o), ProfileOutcome::Done);
     EXPECT_EQ(o.pdftitle, "From file");
     EXPECT_EQ(o.resizeto, 0);
+    EXPECT_EQ(load.steps, QStringList({"wheel shown", "pause 0.1", "controls From file", "message Settings Loaded",
+                                       "wheel hidden"}));
 
-    ASSERT_EQ(dialogs.openRequests.size(), 1u);
-    const OpenDialogRequest &asked = dialogs.openRequests.front();
+    ASSERT_EQ(load.dialogs.openRequests.size(), 1u);
+    const OpenDialogRequest &asked = load.dialogs.openRequests.front();
     EXPECT_EQ(asked.title, "Select Settings Profile File (WBX)");
     EXPECT_EQ(asked.prompt, "Select Settings Profile File (WBX)");
     EXPECT_EQ(asked.fileType, "wbx");
     EXPECT_EQ(asked.startFolder, documents());
-    EXPECT_EQ(dialogs.messages, QStringList{"Settings Loaded"});
-    EXPECT_EQ(busy.changes, QList<bool>({true, false}));
+
+    // Cancelled: the wheel still shows and pauses, then hides; no control changes.
+    LoadSteps cancelled;
+    EXPECT_EQ(cancelled.load(o), ProfileOutcome::Cancelled);
+    EXPECT_EQ(cancelled.steps, QStringList({"wheel shown", "pause 0.1", "wheel hidden"}));
 }
 
 TEST(ProfileCommands, CancelledLoadChangesNothingAndLeavesTheWheelHidden)
@@ -109,7 +140,7 @@ TEST(ProfileCommands, CancelledLoadChangesNothingAndLeavesTheWheelHidden)
     ScriptedDialogs dialogs;
     ScriptedBusyWheel busy;
     OptionSet o = distinctOptions();
-    EXPECT_EQ(loadfromxml(o, dialogs, busy), ProfileOutcome::Cancelled);
+    EXPECT_EQ(loadfromxml(o, dialogs, busy, {}), ProfileOutcome::Cancelled);
     EXPECT_EQ(o, distinctOptions());
     EXPECT_TRUE(dialogs.messages.isEmpty());
     EXPECT_FALSE(busy.visible);
@@ -137,7 +168,7 @@ TEST(ProfileCommands, BrokenOrUnreadableProfileChangesNothingAndSaysSo)
         ScriptedBusyWheel busy;
         dialogs.openAnswer = c.path;
         OptionSet o = distinctOptions();
-        EXPECT_EQ(loadfromxml(o, dialogs, busy), ProfileOutcome::Failed);
+        EXPECT_EQ(loadfromxml(o, dialogs, busy, {}), ProfileOutcome::Failed);
         EXPECT_EQ(o, distinctOptions());
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_TRUE(dialogs.messages.front().startsWith(c.says)) << dialogs.messages.front().toStdString();
@@ -155,6 +186,6 @@ TEST(ProfileCommands, WheelIsHiddenEvenWhenTheMessageThrows)
     dialogs.openAnswer = dir.filePath("ok.wbx");
     dialogs.onMessage = [](const QString &) { throw std::runtime_error("message box failed"); };
     OptionSet o;
-    EXPECT_THROW(loadfromxml(o, dialogs, busy), std::runtime_error);
+    EXPECT_THROW(loadfromxml(o, dialogs, busy, {}), std::runtime_error);
     EXPECT_FALSE(busy.visible);
 }

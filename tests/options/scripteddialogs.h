@@ -20,8 +20,11 @@ public:
     {
         this->visible = visible;
         changes << visible;
+        if (onChange)
+            onChange(visible);
     }
 
+    std::function<void(bool)> onChange;
     bool visible = false;
     QList<bool> changes;
 };

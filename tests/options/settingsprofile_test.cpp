@@ -3,6 +3,7 @@
 #include "options/settingsprofile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -10,6 +11,8 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <utility>
 #include <vector>
@@ -92,10 +95,10 @@ TEST(SettingsProfile, WrittenFileIsPlainXmlWithTwentyElementsInOrder)
         {"singlepdfname", "All.pdf"},
         {"pdfcompressionlevel", "8"},
         {"hidepassword", "true"},
-        {"pdfpassword", ""}, // passwords are not passed on
+        {"pdfpassword", "dmlldyBwdw=="}, // Base64 of "view pw"
         {"hidepassword1", "true"},
-        {"dotsperinch", "MzAw"}, // Base64 of "300"
-        {"pdffullpassword", ""},
+        {"dotsperinch", "MzAw"},             // Base64 of "300"
+        {"pdffullpassword", "bcOkc3Rlcg=="}, // Base64 of "m\u00e4ster" in UTF-8
         {"allowcopy", "true"},
         {"allowprint", "true"},
     };
@@ -107,7 +110,7 @@ TEST(SettingsProfile, WrittenFileIsPlainXmlWithTwentyElementsInOrder)
     EXPECT_TRUE(profileDocument(none).contains("onestepcheck=\"false\""));
 }
 
-TEST(SettingsProfile, RoundTripKeepsEverythingButOuterBlanksPasswordsAndSaveIn)
+TEST(SettingsProfile, RoundTripKeepsEverythingButOuterBlanksAndSaveIn)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("profile.wbx");
@@ -127,9 +130,45 @@ TEST(SettingsProfile, RoundTripKeepsEverythingButOuterBlanksPasswordsAndSaveIn)
     expected.singlepdfname = "All.pdf";
     expected.dotsperinch = "300";
     expected.savein = "/kept/";
-    expected.pdfpassword = "reader view";
-    expected.pdffullpassword = "reader master";
+    expected.pdfpassword = "view pw";
     EXPECT_EQ(reader, expected);
+
+    // Empty passwords in the profile leave the ones the controls hold.
+    OptionSet noPasswords = written;
+    noPasswords.pdfpassword = "  ";
+    noPasswords.pdffullpassword.clear();
+    ASSERT_TRUE(writeProfileFile(path, noPasswords));
+    ASSERT_TRUE(readProfileFile(path, reader));
+    EXPECT_EQ(reader.pdfpassword, "view pw");
+    EXPECT_EQ(reader.pdffullpassword, QString::fromUtf8("m\u00e4ster"));
+}
+
+TEST(SettingsProfile, ProfileHoldingAPasswordIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("profile.wbx");
+    const auto mode = [&] {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    };
+
+    OptionSet plain = distinctOptions();
+    plain.pdfpassword.clear();
+    plain.pdffullpassword = " ";
+    ASSERT_TRUE(writeProfileFile(path, plain));
+
+    for (const auto &[view, master] : {std::pair<QString, QString>{"view", ""}, {"", "master"}}) {
+        OptionSet secret = plain;
+        secret.pdfpassword = view;
+        secret.pdffullpassword = master;
+        ASSERT_TRUE(writeProfileFile(path, secret)); // replaces the readable one
+        EXPECT_EQ(mode(), 0600) << view.toStdString() << master.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    }
+    QFile::remove(path);
+    ASSERT_TRUE(writeProfileFile(path, distinctOptions())); // a new one
+    EXPECT_EQ(mode(), 0600);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"profile.wbx"});
 }
 
 TEST(SettingsProfile, ProfilesThatCarryPasswordsStillSetThem)
@@ -247,4 +286,8 @@ TEST(SettingsProfile, FailedWriteSaysWhy)
     error.clear();
     EXPECT_FALSE(writeProfileFile(dir.path(), OptionSet(), &error)); // a folder is no file
     EXPECT_FALSE(error.isEmpty());
+    // The same with passwords: nothing is left behind.
+    EXPECT_FALSE(writeProfileFile(dir.filePath("no such folder/profile.wbx"), distinctOptions(), &error));
+    EXPECT_FALSE(writeProfileFile(dir.path(), distinctOptions(), &error));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

@@ -173,3 +173,65 @@ TEST(PageResize, AnnotationAppearancesAreDrawnIntoTheNewPage)
     EXPECT_TRUE(ck::qpdfCheck(out));
     EXPECT_TRUE(ck::pdfText(out).contains("Sticky note"));
 }
+
+TEST(PageResize, WholeFileRedrawsEveryPageInOrder)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("in.pdf");
+    {
+        // Two pages of different sizes.
+        auto pdf = pageWithBox("[0 0 595.5 841.9]");
+        auto second = pageWithBox("[0 0 300 400]");
+        QPDFPageDocumentHelper(*pdf).addPage(firstPage(*second), false);
+        const QByteArray name = QFile::encodeName(source);
+        QPDFWriter writer(*pdf, name.constData());
+        writer.write();
+    }
+    const QString own = dir.filePath("own.pdf");
+    ASSERT_TRUE(qpdfencryptor::resizepdf(source, own, 0, 0).ok());
+    EXPECT_TRUE(ck::qpdfCheck(own));
+    const QString letter = dir.filePath("letter.pdf");
+    ASSERT_TRUE(qpdfencryptor::resizepdf(source, letter, 612, 792).ok());
+    EXPECT_TRUE(ck::qpdfCheck(letter));
+
+    for (const auto &[path, sizes] :
+         {std::pair<QString, std::vector<std::vector<double>>>{own, {{0, 0, 595, 841}, {0, 0, 300, 400}}},
+          {letter, {{0, 0, 612, 792}, {0, 0, 612, 792}}}}) {
+        auto opened = PdfDocument::open(path);
+        ASSERT_TRUE(opened.ok());
+        ASSERT_EQ(opened.document->pageCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(numbers(opened.document->page(i)->getObjectHandle().getKey("/MediaBox")), sizes[i])
+                << path.toStdString() << " page " << i + 1;
+    }
+    EXPECT_EQ(ck::pdfText(letter).count("Page 1"), 2);
+    EXPECT_EQ(ck::entries(dir.path()), QStringList({"in.pdf", "letter.pdf", "own.pdf"}));
+}
+
+TEST(PageResize, WholeFileFailuresLeaveNoFileAndNeverReplaceTheSource)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("in.pdf");
+    ASSERT_TRUE(fx::writePdf(source, {.pages = 2}));
+    const QByteArray before = ck::readAll(source);
+    ASSERT_TRUE(fx::writeBytes(dir.filePath("broken.pdf"), "%PDF-1.4\nnot a pdf"));
+    const struct
+    {
+        const char *name;
+        QString source, destination;
+        int width;
+    } cases[] = {
+        {"into itself", source, source, 612},
+        {"unreadable source", dir.filePath("broken.pdf"), dir.filePath("out.pdf"), 612},
+        {"missing source", dir.filePath("missing.pdf"), dir.filePath("out.pdf"), 612},
+        {"negative width", source, dir.filePath("out.pdf"), -5},
+        {"missing folder", source, dir.filePath("gone/out.pdf"), 612},
+    };
+    for (const auto &c : cases) {
+        const Status status = qpdfencryptor::resizepdf(c.source, c.destination, c.width, 792);
+        EXPECT_FALSE(status.ok()) << c.name;
+        EXPECT_FALSE(status.error().isEmpty()) << c.name;
+    }
+    EXPECT_EQ(ck::readAll(source), before);
+    EXPECT_EQ(ck::entries(dir.path()), QStringList({"broken.pdf", "in.pdf"}));
+}

@@ -143,6 +143,25 @@ TEST_F(PdfRenderTest, MissingHugeAndDamagedPagesFailWithoutCrashing)
     EXPECT_FALSE(PdfPageRenderer(nullptr).render(0).ok());
 }
 
+TEST_F(PdfRenderTest, PagesBeyondThePixelLimitFailBeforeAnythingIsDrawn)
+{
+    // 2^28 pixels at most, as the decoders allow: 16384 x 16384 is just within it.
+    const std::vector<std::string> huge{"[0 0 16385 16384]", "[0 0 3000000000 3000000000]",
+                                        "[0 0 100000000000000000000.5 10]", "[-2000000000 0 2000000000 100]",
+                                        "[0 0 20000 20000]"};
+    std::vector<pc::BoxedPage> pages;
+    for (const std::string &box : huge)
+        pages.push_back({.mediaBox = box, .content = kRedCorner});
+    auto document = boxed("huge.pdf", pages);
+    ASSERT_TRUE(document);
+    PdfPageRenderer renderer(document);
+    for (size_t i = 0; i < huge.size(); ++i) {
+        const auto rendered = renderer.render(int(i));
+        EXPECT_FALSE(rendered.ok()) << huge[i] << " came out " << rendered.value().width() << " x "
+                                    << rendered.value().height();
+    }
+}
+
 TEST_F(PdfRenderTest, WorkersRenderTheirOwnDocumentsAtTheSameTime)
 {
     ASSERT_TRUE(fx::writePdf(path("a.pdf"), {.pages = 6, .width = 200, .height = 150}));

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <mutex>
@@ -235,6 +236,85 @@ TEST(SplitRun, CorruptInputGoesToTheErrorListAndLeavesNoFile)
     EXPECT_EQ(pagecount(f.outPath("fine.PDF")), 1);
 }
 
+TEST(SplitRun, APdfRowThatWritesNoPageLeavesNoFile)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes; // empty: a two-page PDF
+        const char *range;
+    } cases[] = {
+        {"unreadable.pdf", "%PDF-1.4\nnothing a reader can use\n", nullptr},
+        {"empty.pdf", QByteArray(""), nullptr},
+        {"short.pdf", QByteArray(), "5-6"},
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        const QString name = QString::fromUtf8(c.name);
+        if (c.range)
+            ASSERT_TRUE(fx::writePdf(f.inputPath(name), fx::PdfOptions{2}));
+        else
+            ASSERT_TRUE(fx::writeBytes(f.inputPath(name), c.bytes));
+        f.add(name);
+        ASSERT_EQ(f.list.count(), 1) << c.name << " " << f.examination.toStdString();
+        if (c.range)
+            f.list.setCell(0, FileListModel::RangeColumn, QString::fromUtf8(c.range));
+        for (int run = 0; run < 2; ++run) { // a second run finds the name free again
+            ASSERT_TRUE(f.run());
+            EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath(name)) << c.name;
+            EXPECT_EQ(QDir(f.outPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList()) << c.name;
+        }
+    }
+}
+
+TEST(SplitRun, APdfPageTooLargeToRenderFailsItsRow)
+{
+    for (const double side : {20000.0, 3e9}) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writePdf(f.inputPath("huge.pdf"), {.pages = 1, .width = side, .height = side}));
+        f.add(QStringLiteral("huge.pdf"));
+        ASSERT_EQ(f.list.count(), 1) << f.examination.toStdString();
+        f.options.fileformat = row(fileformatRows(), "PNG");
+        ASSERT_TRUE(f.run());
+        EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath("huge.pdf")) << side;
+        EXPECT_EQ(QDir(f.outPath()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList()) << side;
+    }
+}
+
+TEST(SplitRun, ARowWhoseOutputFolderIsMissingLogsItsLinesThenFails)
+{
+    const struct
+    {
+        const char *input;
+        const char *log; // newest line first
+    } cases[] = {
+        {"two.tif", "two.PDF is being Saved\ntwo.tif Page 1 is being Processed\ntwo.tif is being Processed\n"},
+        {"doc.pdf", "doc.PDF is being Saved\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
+                    "doc.pdf is being Processed\n"},
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("two.tif"), 2));
+        ASSERT_TRUE(fx::writePdf(f.inputPath("doc.pdf"), fx::PdfOptions{2}));
+        f.add(QString::fromUtf8(c.input));
+        f.options.savein = f.dir.filePath("gone/out");
+        QString errorsWhenSaved = QStringLiteral("not seen");
+        setpausehook([&](double seconds) {
+            if (seconds == 0.05) // right after the row's " is being Saved"
+                errorsWhenSaved = f.controller.state().snapshot().errorlist;
+        });
+        const bool ended = f.run();
+        setpausehook(nullptr);
+        ASSERT_TRUE(ended);
+        const auto s = f.controller.state().snapshot();
+        EXPECT_EQ(s.texttoadd.toStdString(), c.log) << c.input;
+        EXPECT_EQ(errorsWhenSaved, QString()) << c.input;
+        const QString input = f.inputPath(QString::fromUtf8(c.input));
+        EXPECT_EQ(s.errorlist.trimmed(), input) << c.input;
+        EXPECT_FALSE(QFileInfo::exists(f.dir.filePath("gone"))) << c.input;
+    }
+}
+
 TEST(SplitRun, AStopRequestEndsTheWorkerAtItsNextRow)
 {
     fx::TiffPage page;
@@ -282,6 +362,13 @@ TEST(SplitRun, PageFilesForJpgAndPng)
                              "X Resolution                    : 200", "Y Resolution                    : 200",
                              "Encoding Process                : Progressive DCT, Huffman coding"})
         EXPECT_TRUE(exif.contains(QString::fromUtf8(line))) << line << "\n" << exif.toStdString();
+    // The encoder writes no resolution of its own: JFIF gives the aspect ratio only, so no
+    // viewer finds a size other than the stamped one.
+    for (const QString &file : {f.outPath("scan/scan 09.JPG"), f.outPath("scan_1/scan 1.JPG")})
+        EXPECT_EQ(tool(QStringLiteral("exiftool"),
+                       {"-JFIF:ResolutionUnit", "-JFIF:XResolution", "-JFIF:YResolution", "-s3", file})
+                      .toStdString(),
+                  "None\n1\n1\n");
 
     RunFixture g;
     ASSERT_TRUE(fx::writeTiff(g.inputPath("one.tif"), 1, fx::TiffPage{100, 50, 8, 3}));

@@ -118,15 +118,48 @@ TEST_F(QfTest, RunningAgainOnItsOwnOutputChangesNoImageStream)
     }
 }
 
-TEST_F(QfTest, JpegAtOrBelowTheResolutionIsLeftByteForByte)
+TEST_F(QfTest, JpegAtOrBelowTheResolutionAndTheLevelsQualityIsLeftByteForByte)
 {
-    for (int dpi : {150, 100}) {
-        ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(dpi, fx::ImageFilter::Dct)));
-        ASSERT_EQ(qf(path("in.pdf"), "9", path("out.pdf")), 0);
+    const struct
+    {
+        int dpi, quality;
+        const char *level; // its JPEG quality: "3" 81, "5" 55, "9" 10; "1" is lossless
+    } cases[] = {{150, 10, "9"}, {100, 50, "5"}, {150, 81, "3"}, {150, 95, "1"}};
+    for (const auto &c : cases) {
+        fx::ImagePdfOptions o = squarePage(c.dpi, fx::ImageFilter::Dct);
+        o.jpegQuality = c.quality;
+        ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), o));
+        ASSERT_EQ(qf(path("in.pdf"), c.level, path("out.pdf")), 0);
         const auto before = ck::imageStreams(path("in.pdf"));
         const auto after = ck::imageStreams(path("out.pdf"));
         ASSERT_EQ(after.size(), 1u);
-        EXPECT_EQ(after[0].raw, before[0].raw) << dpi;
+        EXPECT_EQ(after[0].raw, before[0].raw) << c.dpi << " dpi, quality " << c.quality << ", level " << c.level;
+    }
+}
+
+TEST_F(QfTest, JpegAboveTheLevelsQualityIsEncodedAgainOnce)
+{
+    // A photo PDF at 150 dpi, within every level's resolution, written at quality 95.
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(150, fx::ImageFilter::Dct, 2)));
+    const auto before = ck::imageStreams(path("in.pdf"));
+    for (int level = 2; level <= 9; ++level) {
+        const QString l = QString::number(level);
+        ASSERT_EQ(qf(path("in.pdf"), l, path("once.pdf")), 0);
+        ASSERT_EQ(qf(path("once.pdf"), l, path("twice.pdf")), 0);
+        EXPECT_LT(ck::fileSize(path("once.pdf")), ck::fileSize(path("in.pdf"))) << "level " << level;
+        EXPECT_TRUE(ck::qpdfCheck(path("once.pdf")));
+        const auto once = ck::imageStreams(path("once.pdf"));
+        const auto twice = ck::imageStreams(path("twice.pdf"));
+        ASSERT_EQ(once.size(), 2u);
+        ASSERT_EQ(twice.size(), 2u);
+        for (size_t i = 0; i < once.size(); ++i) {
+            EXPECT_EQ(once[i].filter, "/DCTDecode");
+            EXPECT_EQ(once[i].width, 600); // the resolution is kept
+            EXPECT_NE(once[i].raw, before[i].raw) << "level " << level;
+            EXPECT_EQ(twice[i].raw, once[i].raw) << "level " << level; // a second pass changes nothing
+        }
+        if (level == 9)
+            EXPECT_LT(ck::fileSize(path("once.pdf")), ck::fileSize(path("in.pdf")) / 4);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "recompress.h"
 
+#include "jpegquality.h"
+
 #include <QImage>
 
 #include <qpdf/Buffer.hh>
@@ -369,10 +371,6 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
     const int targetWidth = targetpixels(int(width), placement.width, filter.resolution);
     const int targetHeight = targetpixels(int(height), placement.height, filter.resolution);
     const bool downsample = targetWidth < width || targetHeight < height;
-    // A JPEG already at or below the resolution stays byte for byte: decoding and encoding
-    // it again would lose quality on every pass.
-    if (dct && !downsample)
-        return false;
     // Lossless Flate data that keeps its size and stays lossless would only come out the
     // same again: the write step runs this after every page, so decoding it is wasted.
     const bool flate = filters.size() == 1 && filters[0] == "/FlateDecode" && !dict.hasKey("/DecodeParms");
@@ -380,6 +378,17 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
         return false;
 
     const std::shared_ptr<Buffer> raw = image.getRawStreamData();
+    const int quality = jpegquality(filter.compressionQuality);
+    // A JPEG already at or below the resolution is encoded again only when it is of a higher
+    // quality than the level's. At or below it, it stays byte for byte: another pass would
+    // lose detail and gain nothing, and qf's own output is at the level's quality.
+    if (dct && !downsample) {
+        if (!filter.jpeg)
+            return false;
+        const std::optional<int> own = estimatedjpegquality(raw->getBuffer(), raw->getSize());
+        if (!own || *own <= quality)
+            return false;
+    }
     std::optional<Pixels> pixels;
     if (dct) {
         pixels = decodejpeg(raw, int(width), int(height), components);
@@ -405,7 +414,7 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
     std::optional<std::string> best;
     std::string bestFilter;
     if (filter.jpeg) {
-        if (auto jpeg = encodejpeg(*pixels, jpegquality(filter.compressionQuality))) {
+        if (auto jpeg = encodejpeg(*pixels, quality)) {
             best = std::move(jpeg);
             bestFilter = "/DCTDecode";
         }
