@@ -13,6 +13,8 @@
 #include "options/popuplists.h"
 #include "options/settingsstore.h"
 #include "platform/pause.h"
+#include "preview/pagepreview.h"
+#include "preview/previewpane.h"
 #include "widgets/tabbar/tabbar.h"
 #include "widgets/tabbar/tabbarrenderersafari.h"
 #include "widgets/tabbar/tabbarstyle.h"
@@ -176,6 +178,7 @@ mainwindow::mainwindow(MainWindowServices services, QWidget *parent)
     Q_ASSERT(m_services.dialogs && m_services.preferences && m_services.credentials);
     setWindowTitle(QStringLiteral("Sorrelin"));
     CreateControls();
+    bindpreview();
     createtoolbar();
     Event_Opening();
 }
@@ -394,10 +397,8 @@ void mainwindow::createpage1()
     RoundRectangle1 = makeGroup(a, page, "RoundRectangle1", QString(), {756, 40, 286, 443},
                                 LockTop | LockRight | LockBottom);
 
-    previewpic = new QLabel(RoundRectangle1);
+    previewpic = new PreviewPane(RoundRectangle1);
     previewpic->setObjectName(QStringLiteral("previewpic"));
-    previewpic->setAlignment(Qt::AlignCenter);
-    previewpic->setAutoFillBackground(true);
     a.add(previewpic, RoundRectangle1, {762, 47, 274, 397}, LockAll);
 
     Label2 = makeLabel(a, RoundRectangle1, "Label2", QStringLiteral("Page Number"), {776, 446, 100, 34},
@@ -1016,12 +1017,16 @@ void mainwindow::Listbox1_ContextualMenuItemSelected(const QString &itemText)
     const QModelIndexList selected = Listbox1->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    const int row = selected.constFirst().row();
+    removerow(selected.constFirst().row());
+}
+
+void mainwindow::removerow(qint64 row)
+{
     {
         // The view may move the selection to a neighbour as the row goes; the user chose
         // none, so none is shown.
         const QScopedValueRollback<bool> removing(m_removing, true);
-        m_list.removeAt(row);
+        m_list.removeAt(int(row));
         Listbox1->clearSelection();
     }
     rowremoved(row);
