@@ -8,6 +8,7 @@
 #include "mainwindow/bookmark.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/filelistview.h"
+#include "mainwindow/framedcontrols.h"
 #include "mainwindow/progresswheel.h"
 #include "mainwindow/windowsplitter.h"
 #include "options/popuplists.h"
@@ -42,9 +43,6 @@
 #include <QRegularExpressionValidator>
 #include <QStandardPaths>
 #include <QStyle>
-#include <QStyleOptionGroupBox>
-#include <QStyleOptionProgressBar>
-#include <QStylePainter>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
@@ -150,25 +148,6 @@ void chaintaborder(QWidget *root)
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
-
-// A progress bar drawn thin across the middle of its frame, leaving the rest of the frame
-// unpainted, so two overlapping frames still show two separate bars.
-class ThinProgressBar : public QProgressBar
-{
-public:
-    using QProgressBar::QProgressBar;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        constexpr int kBarHeight = 6;
-        QStylePainter painter(this);
-        QStyleOptionProgressBar option;
-        initStyleOption(&option);
-        option.rect = QRect(0, (height() - kBarHeight) / 2, width(), kBarHeight);
-        painter.drawControl(QStyle::CE_ProgressBar, option);
-    }
-};
 
 } // namespace
 
@@ -363,23 +342,6 @@ QGroupBox *makeGroup(Anchors &a, QWidget *container, const char *name, const QSt
     a.add(group, container, design, locks);
     return group;
 }
-
-// A group box that shows its caption without a frame.
-class FramelessGroupBox : public QGroupBox
-{
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionGroupBox option;
-        initStyleOption(&option);
-        option.subControls &= ~QStyle::SC_GroupBoxFrame;
-        painter.drawComplexControl(QStyle::CC_GroupBox, option);
-    }
-};
 
 } // namespace
 
