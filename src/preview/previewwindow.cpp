@@ -1,6 +1,7 @@
 #include "preview/previewwindow.h"
 
 #include <QCloseEvent>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +27,9 @@ constexpr double kZoomSlack = 1e-6;
 
 } // namespace
 
-// The picture at the current zoom; only the exposed part is ever scaled, so a deep zoom costs
-// no memory beyond the screen.
+// The picture at the current zoom. Only the exposed part is ever drawn, so a deep zoom costs no
+// memory beyond the screen. Below 100 % a large picture is first drawn by quick sampling while a
+// smooth copy at the zoom is made on another thread; it is drawn from then on.
 class PageCanvas : public QWidget
 {
 public:
@@ -37,10 +40,24 @@ public:
 
     void relayout()
     {
-        const QSize shown = picture.isNull() ? QSize(0, 0)
-                                             : QSize(std::max(1, int(std::lround(picture.width() * zoom))),
-                                                     std::max(1, int(std::lround(picture.height() * zoom))));
+        const QSize shown = picture.isNull() ? QSize(0, 0) : zoomedsize();
         setFixedSize(shown);
+        m_smooth = QImage();
+        ++m_generation;
+        if (!picture.isNull() && zoom < 1 && qint64(picture.width()) * picture.height() > kQuickSampling) {
+            const quint64 generation = m_generation;
+            auto *watcher = new QFutureWatcher<QImage>(this);
+            connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {
+                watcher->deleteLater();
+                if (generation != m_generation)
+                    return;
+                m_smooth = watcher->result();
+                update();
+            });
+            watcher->setFuture(QtConcurrent::run([source = picture, shown] {
+                return source.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }));
+        }
         update();
     }
 
@@ -51,11 +68,29 @@ protected:
         painter.fillRect(event->rect(), Qt::white);
         if (picture.isNull())
             return;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1);
-        const QRectF target = event->rect();
+        const QRect target = event->rect();
+        if (!m_smooth.isNull()) {
+            painter.drawImage(target, m_smooth, target);
+            return;
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                              zoom < 1 && qint64(picture.width()) * picture.height() <= kQuickSampling);
         const QRectF source(target.x() / zoom, target.y() / zoom, target.width() / zoom, target.height() / zoom);
-        painter.drawImage(target, picture, source);
+        painter.drawImage(QRectF(target), picture, source);
     }
+
+private:
+    // Pictures larger than this are sampled quickly until their smooth copy is made.
+    static constexpr qint64 kQuickSampling = 4'000'000;
+
+    QSize zoomedsize() const
+    {
+        return QSize(std::max(1, int(std::lround(picture.width() * zoom))),
+                     std::max(1, int(std::lround(picture.height() * zoom))));
+    }
+
+    QImage m_smooth;
+    quint64 m_generation = 0;
 };
 
 previewwindow::previewwindow(QWidget *parent) : QWidget(parent, Qt::Tool)
