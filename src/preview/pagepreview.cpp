@@ -244,8 +244,8 @@ bool PagePreview::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_b.window) {
         if (event->type() == QEvent::Resize)
             m_resizeSettle.start(); // once the resize has ended
-        else if (event->type() == QEvent::Hide && m_view)
-            m_view->close(); // the full-page view goes with the window
+        else if (event->type() == QEvent::Hide && !event->spontaneous() && m_view)
+            m_view->close(); // the full-page view goes with the window (not when it is minimised)
     }
     return QObject::eventFilter(watched, event);
 }

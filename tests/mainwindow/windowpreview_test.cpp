@@ -121,6 +121,15 @@ TEST_F(PreviewTest, TiledTiffOffersOnePageOnly)
     ASSERT_TRUE(window->previewpic->hasPicture());
     EXPECT_EQ(window->previewpic->picture().size(), QSize(96, 64));
     EXPECT_NEAR(panegrey(), 160, 1);
+
+    // One with a single image shows that one.
+    tiff.pages = 1;
+    ASSERT_TRUE(fx::writeGreyTiff(path("single.tif"), tiff));
+    addrow("single.tif", "1", "tiled~yes");
+    show(1);
+    ASSERT_TRUE(window->previewpic->hasPicture());
+    EXPECT_NEAR(panegrey(), 40, 1);
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(PreviewTest, MissingFileSaysSoAndItsRowGoes)
