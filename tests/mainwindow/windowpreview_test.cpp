@@ -104,6 +104,22 @@ TEST_F(PreviewTest, PdfRowFillsThePopupAndTurnsItsPages)
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+TEST_F(PreviewTest, ANewerChoiceSupersedesTheOneStillRendering)
+{
+    ASSERT_TRUE(fx::writeShadedPdf(path("one.pdf"), {1}));
+    ASSERT_TRUE(fx::writeShadedPdf(path("two.pdf"), {2}));
+    addrow("one.pdf", "1");
+    addrow("two.pdf", "2");
+    QSignalSpy settled(&preview(), &PagePreview::paneSettled);
+    window->Listbox1->selectRow(0);
+    window->Listbox1->selectRow(1);
+    window->viewpageno->setCurrentIndex(1);
+    ASSERT_TRUE(settled.wait(10000));
+    EXPECT_FALSE(preview().panePending());
+    EXPECT_EQ(settled.count(), 1); // only the last request reached the pane
+    EXPECT_NEAR(panegrey(), fx::pageshade(2), 2);
+}
+
 TEST_F(PreviewTest, TiledTiffOffersOnePageOnly)
 {
     fx::GreyTiff tiff;
