@@ -237,8 +237,8 @@ private:
     MainWindowServices m_services;
     FileListModel m_list;
     RunController m_run;
-    // Goes before the window's bases and its list: it waits for its renders and lets go of the
-    // full-page view.
+    // Destroyed before the list and the window's bases: it waits for its renders and lets go
+    // of the full-page view first.
     std::unique_ptr<PagePreview> m_preview;
     QWidget *m_content = nullptr;
     Anchors *m_anchors = nullptr;
