@@ -235,6 +235,14 @@ TEST_F(PreviewTest, PagesOutsideTheFileRenderNothing)
     ASSERT_TRUE(big.wait(10000));
     ASSERT_NE(preview().fullview(), nullptr);
     EXPECT_FALSE(preview().fullview()->hasPicture());
+
+    // A PDF without pages: no message, the row stays, the pane is empty.
+    ASSERT_TRUE(fx::writeShadedPdf(path("empty.pdf"), {0}));
+    addrow("empty.pdf", "0");
+    show(1);
+    EXPECT_EQ(window->list().count(), 2);
+    EXPECT_FALSE(window->previewpic->hasPicture());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(PreviewTest, ResizeAndSplitterRenderOnceWhenTheyEnd)
