@@ -8,6 +8,7 @@
 #include "mainwindow/bookmark.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/filelistview.h"
+#include "mainwindow/framedcontrols.h"
 #include "mainwindow/progresswheel.h"
 #include "mainwindow/toolbarpictures.h"
 #include "mainwindow/windowsplitter.h"
@@ -15,6 +16,8 @@
 #include "options/settingsstore.h"
 #include "platform/pause.h"
 #include "platform/startfolder.h"
+#include "preview/pagepreview.h"
+#include "preview/previewpane.h"
 #include "widgets/tabbar/tabbar.h"
 #include "widgets/tabbar/tabbarrenderersafari.h"
 #include "widgets/tabbar/tabbarstyle.h"
@@ -42,9 +45,6 @@
 #include <QShortcut>
 #include <QRegularExpressionValidator>
 #include <QStyle>
-#include <QStyleOptionGroupBox>
-#include <QStyleOptionProgressBar>
-#include <QStylePainter>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
@@ -152,25 +152,6 @@ void chaintaborder(QWidget *root)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-// A progress bar drawn thin across the middle of its frame, leaving the rest of the frame
-// unpainted, so two overlapping frames still show two separate bars.
-class ThinProgressBar : public QProgressBar
-{
-public:
-    using QProgressBar::QProgressBar;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        constexpr int kBarHeight = 6;
-        QStylePainter painter(this);
-        QStyleOptionProgressBar option;
-        initStyleOption(&option);
-        option.rect = QRect(0, (height() - kBarHeight) / 2, width(), kBarHeight);
-        painter.drawControl(QStyle::CE_ProgressBar, option);
-    }
-};
-
 } // namespace
 
 mainwindow::mainwindow(MainWindowServices services, QWidget *parent)
@@ -179,6 +160,7 @@ mainwindow::mainwindow(MainWindowServices services, QWidget *parent)
     Q_ASSERT(m_services.dialogs && m_services.preferences && m_services.credentials);
     setWindowTitle(QStringLiteral("Sorrelin"));
     CreateControls();
+    bindpreview();
     createtoolbar();
     Event_Opening();
 }
@@ -370,23 +352,6 @@ QGroupBox *makeGroup(Anchors &a, QWidget *container, const char *name, const QSt
     return group;
 }
 
-// A group box that shows its caption without a frame.
-class FramelessGroupBox : public QGroupBox
-{
-public:
-    using QGroupBox::QGroupBox;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionGroupBox option;
-        initStyleOption(&option);
-        option.subControls &= ~QStyle::SC_GroupBoxFrame;
-        painter.drawComplexControl(QStyle::CC_GroupBox, option);
-    }
-};
-
 } // namespace
 
 void mainwindow::createpage1()
@@ -403,10 +368,8 @@ void mainwindow::createpage1()
     RoundRectangle1 = makeGroup(a, page, "RoundRectangle1", QString(), {756, 40, 286, 443},
                                 LockTop | LockRight | LockBottom);
 
-    previewpic = new QLabel(RoundRectangle1);
+    previewpic = new PreviewPane(RoundRectangle1);
     previewpic->setObjectName(QStringLiteral("previewpic"));
-    previewpic->setAlignment(Qt::AlignCenter);
-    previewpic->setAutoFillBackground(true);
     a.add(previewpic, RoundRectangle1, {762, 47, 274, 397}, LockAll);
 
     Label2 = makeLabel(a, RoundRectangle1, "Label2", QStringLiteral("Page Number"), {776, 446, 100, 34},
@@ -1027,12 +990,16 @@ void mainwindow::Listbox1_ContextualMenuItemSelected(const QString &itemText)
     const QModelIndexList selected = Listbox1->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return;
-    const int row = selected.constFirst().row();
+    removerow(selected.constFirst().row());
+}
+
+void mainwindow::removerow(qint64 row)
+{
     {
         // The view may move the selection to a neighbour as the row goes; the user chose
         // none, so none is shown.
         const QScopedValueRollback<bool> removing(m_removing, true);
-        m_list.removeAt(row);
+        m_list.removeAt(int(row));
         Listbox1->clearSelection();
     }
     rowremoved(row);

@@ -3,6 +3,7 @@
 #include "inputlist/filelistmodel.h"
 #include "options/optionset.h"
 #include "options/profilecommands.h"
+#include "preview/previewselection.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
 
@@ -34,7 +35,9 @@ class Anchors;
 class CredentialStore;
 class Dialogs;
 class FileListView;
+class PagePreview;
 class PreferencesStore;
+class PreviewPane;
 class ProgressWheel;
 class TabBar;
 class WindowSplitter;
@@ -62,8 +65,9 @@ struct MainWindowServices
 // The program's one document window: the tab strip over the two pages "File Listing" and
 // "Preferences", the "Processing Status" group and the bottom status strip, the toolbar with
 // its seven commands, the run timer and the window's run, list and preview state. Control
-// members carry the names the rest of the program knows them by.
-class mainwindow : public QMainWindow, private BusyWheel
+// members carry the names the rest of the program knows them by; the preview selection is the
+// window's own.
+class mainwindow : public QMainWindow, private BusyWheel, public PreviewSelection
 {
     Q_OBJECT
 public:
@@ -125,17 +129,12 @@ public:
 
     FileListModel &list() { return m_list; }
     RunController &run() { return m_run; }
+    PagePreview &preview() { return *m_preview; }
     Anchors &anchors() { return *m_anchors; }
     QWidget *content() const { return m_content; }
     // The page panel's shown page (0 "File Listing", 1 "Preferences").
     int SelectedPanelIndex() const { return m_selectedPanel; }
 
-    // Preview selection.
-    qint64 nowrow = -1;
-    qint64 theid = 0;
-    QString thename;
-    bool didclick = false;
-    bool ispreviewopen = false;
     // Folders the dialogs start in; while empty or gone, Documents (or home without it).
     QString theopenfolder;
     QString thesavefolder;
@@ -158,7 +157,7 @@ public:
     // "File Listing".
     WindowSplitter *WindowSplitter1 = nullptr;
     QGroupBox *RoundRectangle1 = nullptr;
-    QLabel *previewpic = nullptr;
+    PreviewPane *previewpic = nullptr;
     QLabel *Label2 = nullptr;
     QComboBox *viewpageno = nullptr;
     QGroupBox *GroupBox4 = nullptr;
@@ -235,10 +234,16 @@ private:
     void resetviewpageno();
     // Fixes nowrow and theid after list row `row` has gone.
     void rowremoved(qint64 row);
+    // Takes list row `row` out without the selection change showing another row.
+    void removerow(qint64 row);
+    void bindpreview();
 
     MainWindowServices m_services;
     FileListModel m_list;
     RunController m_run;
+    // Destroyed before the list and the window's bases: it waits for its renders and lets go
+    // of the full-page view first.
+    std::unique_ptr<PagePreview> m_preview;
     QWidget *m_content = nullptr;
     Anchors *m_anchors = nullptr;
     int m_selectedPanel = 0;

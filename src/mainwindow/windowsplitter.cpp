@@ -28,6 +28,7 @@ void WindowSplitter::moveTo(int left)
     if (delta == 0)
         return;
     move(left, y());
+    m_movedInDrag = m_movedInDrag || m_dragging;
     for (const QPointer<QWidget> &control : std::as_const(m_before)) {
         if (!control)
             continue;
@@ -62,6 +63,7 @@ void WindowSplitter::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     m_dragging = true;
+    m_movedInDrag = false;
     m_grabOffset = int(event->position().x());
 }
 
@@ -74,8 +76,11 @@ void WindowSplitter::mouseMoveEvent(QMouseEvent *event)
 
 void WindowSplitter::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && m_dragging) {
         m_dragging = false;
+        if (m_movedInDrag)
+            emit SplitterReleased();
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

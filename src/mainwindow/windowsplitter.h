@@ -30,6 +30,8 @@ public:
 signals:
     // The bar moved: its new left edge and the distance it moved.
     void SplitterMoved(int left, int delta);
+    // A drag that moved the bar has ended.
+    void SplitterReleased();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -42,6 +44,7 @@ private:
     QVector<QPointer<QWidget>> m_before;
     QVector<QPointer<QWidget>> m_after;
     bool m_dragging = false;
+    bool m_movedInDrag = false;
     int m_grabOffset = 0;
 };
 

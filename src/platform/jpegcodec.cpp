@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -161,6 +162,17 @@ bool readpixels(Decoder &d, J_COLOR_SPACE out, unsigned char *bits, qsizetype st
         }
     }
     jpeg_finish_decompress(&d.cinfo);
+    return true;
+}
+
+// Asks for the output at 1/`denominator` of the image's size.
+bool scaledown(Decoder &d, int denominator)
+{
+    if (setjmp(d.error.jump))
+        return false;
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = unsigned(denominator);
+    jpeg_calc_output_dimensions(&d.cinfo);
     return true;
 }
 
@@ -350,7 +362,11 @@ Result<QSize> jpegsize(const QString &path)
     return Result<QSize>::success(header.value().size);
 }
 
-Result<Picture> decodejpeg(const QString &path)
+namespace {
+
+// Decodes the file, scaled by 1/2, 1/4 or 1/8 where the result's larger side still reaches
+// `longSide` (0: the full size).
+Result<Picture> decodescaled(const QString &path, int longSide)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -370,7 +386,14 @@ Result<Picture> decodejpeg(const QString &path)
     double xdpi = 0, ydpi = 0;
     headerresolution(d.cinfo, xdpi, ydpi);
 
-    const qint64 width = d.cinfo.image_width, height = d.cinfo.image_height;
+    int denominator = 1;
+    const qint64 side = std::max(d.cinfo.image_width, d.cinfo.image_height);
+    while (longSide > 0 && denominator < 8 && (side + 2 * denominator - 1) / (2 * denominator) >= longSide)
+        denominator *= 2;
+    if (denominator > 1 && !scaledown(d, denominator))
+        return Result<Picture>::failure(cannotread(path, d.message()));
+    const qint64 width = denominator > 1 ? d.cinfo.output_width : d.cinfo.image_width;
+    const qint64 height = denominator > 1 ? d.cinfo.output_height : d.cinfo.image_height;
     if (!withinPixelLimit(width, height))
         return Result<Picture>::failure(
             cannotread(path, QStringLiteral("a %1 x %2 pixel image is too large").arg(width).arg(height)));
@@ -407,10 +430,22 @@ Result<Picture> decodejpeg(const QString &path)
     if (d.error.damaged)
         return Result<Picture>::failure(cannotread(path, d.message()));
 
-    Picture picture = Picture::fromImage(image, xdpi, ydpi);
-    if (embeddable)
+    Picture picture = Picture::fromImage(image, xdpi / denominator, ydpi / denominator);
+    if (embeddable && denominator == 1)
         picture = picture.withJpegData(bytes);
     return Result<Picture>::success(picture);
+}
+
+} // namespace
+
+Result<Picture> decodejpeg(const QString &path)
+{
+    return decodescaled(path, 0);
+}
+
+Result<Picture> decodejpegreduced(const QString &path, int longSide)
+{
+    return decodescaled(path, std::max(1, longSide));
 }
 
 Status writejpeg(const Picture &picture, const QString &path, const JpegSettings &settings)

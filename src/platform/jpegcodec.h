@@ -20,6 +20,9 @@ constexpr qint64 kMaxJpegFileBytes = qint64(512) * 1024 * 1024;
 // density, else from the EXIF resolution. A grey or YCbCr file carries its own bytes as
 // jpegData(), since a PDF can show them as they stand.
 Result<Picture> decodejpeg(const QString &path);
+// For a preview: decoded at 1/2, 1/4 or 1/8 of its size (libjpeg's reduced decode) as long
+// as the larger side keeps at least `longSide` pixels; never kept as the file's own bytes.
+Result<Picture> decodejpegreduced(const QString &path, int longSide);
 Result<QSize> jpegsize(const QString &path);
 // Size and resolution from the header only.
 Result<ImageHeader> jpegheader(const QString &path);

@@ -4,6 +4,7 @@
 #include "app/menubar.h"
 #include "mainwindow/windowfixture.h"
 #include "platform/resources.h"
+#include "preview/previewpane.h"
 #include "runs/runstarter.h"
 #include "support/fixtures.h"
 
@@ -115,7 +116,7 @@ QStringList displaystate(const mainwindow &w)
     return {QString::number(const_cast<mainwindow &>(w).list().count()), QString::number(w.ProgressBar1->value()),
             QString::number(w.ProgressBar2->value()), w.statustext->toPlainText(), QString::number(w.nowrow),
             QString::number(w.theid), QString::number(w.didclick), w.thename, pages.join(u','),
-            QString::number(w.viewpageno->currentIndex()), QString::number(w.previewpic->pixmap().isNull()),
+            QString::number(w.viewpageno->currentIndex()), QString::number(w.previewpic->hasPicture()),
             w.noofphotos->text()};
 }
 
@@ -131,9 +132,9 @@ TEST_F(ShellTest, MenuClearListLeavesTheToolbarsState)
         window->ProgressBar2->setValue(60);
         window->statustext->setPlainText("old lines");
         window->viewpageno->addItems({"2", "3"});
-        QPixmap page(10, 10);
+        QImage page(10, 10, QImage::Format_RGB32);
         page.fill(Qt::white);
-        window->previewpic->setPixmap(page);
+        window->previewpic->setPicture(page);
         window->nowrow = 1;
         window->theid = 1;
         window->didclick = true;

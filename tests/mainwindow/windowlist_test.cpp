@@ -270,6 +270,8 @@ TEST_F(WindowTest, EditedRangeIsNormalisedWhenTheEditEnds)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // Selecting the edited row shows it in the preview, which drops a row whose file is gone.
+    ASSERT_TRUE(fx::writePdf(path("three.pdf"), fx::PdfOptions{3}));
     window->list().appendRow("five.tif", "5", "1-5", dir.path() + "/");
     window->list().appendRow("three.pdf", "3", "1-3", dir.path() + "/");
 

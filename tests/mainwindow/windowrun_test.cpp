@@ -122,6 +122,8 @@ TEST_F(RunTest, ExitDuringAMergeRunWritesTheCombinedFileThenCloses)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->mergealltosinglepdf->setChecked(true);
     window->NSToolbarStart_Action();
+    // Exit once the worker is inside its first row: a stop before any row merges nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(window->statustext->toPlainText().contains("is being Processed"), 60000);
     dialogs.yesNoAnswers = {true};
     window->close();
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 120000);

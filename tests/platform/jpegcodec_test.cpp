@@ -263,3 +263,29 @@ TEST_F(JpegCodecTest, AFailedWriteIsReportedAndLeavesNoFile)
     EXPECT_TRUE(QFileInfo(path("taken.jpg")).isDir());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
+
+TEST_F(JpegCodecTest, ReducedDecodeKeepsTheLongSideItIsAskedFor)
+{
+    ASSERT_TRUE(writejpeg(gradient(800, 600, 300, 300), path("photo.jpg"), {}).ok());
+    struct Case
+    {
+        int longSide;
+        QSize expected;
+    };
+    // The smallest of 1/1, 1/2, 1/4 and 1/8 whose larger side still reaches the ask.
+    const Case cases[] = {{548, QSize(800, 600)}, {400, QSize(400, 300)}, {150, QSize(200, 150)},
+                          {100, QSize(100, 75)},  {10, QSize(100, 75)},   {2000, QSize(800, 600)}};
+    for (const Case &c : cases) {
+        const auto reduced = decodejpegreduced(path("photo.jpg"), c.longSide);
+        ASSERT_TRUE(reduced.ok()) << reduced.error().toStdString();
+        EXPECT_EQ(reduced.value().size(), c.expected) << c.longSide;
+        EXPECT_TRUE(reduced.value().jpegData().isEmpty() || reduced.value().size() == QSize(800, 600));
+    }
+    const auto quarter = decodejpegreduced(path("photo.jpg"), 200);
+    ASSERT_TRUE(quarter.ok());
+    EXPECT_DOUBLE_EQ(quarter.value().xdpi(), 75);
+    EXPECT_NEAR(qGreen(quarter.value().image().pixel(100, 149)), 255 * 596 / 600, 6);
+
+    ASSERT_TRUE(fx::writeBytes(path("junk.jpg"), "not a JPEG"));
+    EXPECT_FALSE(decodejpegreduced(path("junk.jpg"), 100).ok());
+}
