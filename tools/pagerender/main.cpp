@@ -130,6 +130,8 @@ bool writeall(int fd, const char *data, size_t size)
 }
 
 // Rows of RGB bytes from poppler's 32-bit picture; the paper is opaque, so alpha carries nothing.
+// poppler's bitmap is the crop box rounded; the slice asked for is the caller's truncated media
+// box, so a missing edge row or column can only be white paper.
 bool writepicture(const QString &path, const QImage &rendered, int width, int height)
 {
     const QByteArray name = QFile::encodeName(path);
