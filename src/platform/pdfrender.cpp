@@ -86,6 +86,8 @@ QSize pdfpagesize(const QPDFPageObjectHelper &page)
 
 QSize pdfpixelsize(QSize shown, double dpi, qint64 maxPixels)
 {
+    if (!(dpi > 0) || !std::isfinite(dpi))
+        dpi = 72;
     const double width = std::max(1.0, std::trunc(std::max(shown.width(), 1) * dpi / 72.0));
     const double height = std::max(1.0, std::trunc(std::max(shown.height(), 1) * dpi / 72.0));
     const double cap = double(std::max<qint64>(maxPixels, 1));

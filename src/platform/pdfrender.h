@@ -23,7 +23,7 @@ QSize pdfpagesize(const QPDFPageObjectHelper &page);
 
 // The pixel size of a page shown at `dpi`: `shown` (its size in points, as shownsize gives it)
 // times dpi / 72, truncated, then made smaller, keeping its shape, until it holds at most
-// `maxPixels` pixels. At least 1 x 1.
+// `maxPixels` pixels. At least 1 x 1; a resolution that is not a positive number counts 72.
 QSize pdfpixelsize(QSize shown, double dpi, qint64 maxPixels = kMaxPixels);
 
 // Renders pages of one document through poppler, through the media box, on white, in a

@@ -1,3 +1,5 @@
+#include "platform/childprocess.h"
+#include "platform/pagerenderformat.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfrender.h"
 #include "platform/pdfrenderchild.h"
@@ -11,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
@@ -101,6 +105,8 @@ TEST_F(PdfRenderChildTest, PixelSizesForAResolutionStayUnderTheCap)
         {{14400, 14400}, 288, 100'000'000, {10000, 10000}}, // the largest page, made smaller, square still
         {{14400, 100}, 288, 1'000'000, {12000, 83}},
         {{1, 1}, 1, kMaxPixels, {1, 1}}, // never empty
+        {{612, 792}, 0, kMaxPixels, {612, 792}},
+        {{612, 792}, std::numeric_limits<double>::infinity(), kMaxPixels, {612, 792}},
     };
     for (const Case &c : cases) {
         const QSize pixels = pdfpixelsize(c.shown, c.dpi, c.cap);
@@ -209,4 +215,32 @@ TEST_F(PdfRenderChildTest, AMissingCrashingHangingOrLyingRendererFailsThePageCle
         EXPECT_TRUE(rendered.error().contains(QString::fromUtf8(c.says))) << rendered.error().toStdString();
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
     }
+}
+
+TEST_F(PdfRenderChildTest, TheRendererRefusesArgumentsItCannotUseAndBoundsItself)
+{
+    auto document = redcorner("huge.pdf", "[0 0 14400 14400]", 720);
+    ASSERT_TRUE(document);
+    TempFile picture;
+    ASSERT_TRUE(picture.ok());
+    const auto run = [&](const QStringList &arguments) {
+        ChildOptions options;
+        options.discardOutput = true;
+        return runchild(pagerenderprogram(), arguments, options).exitCode;
+    };
+    const auto args = [&](const QString &page, const QString &size, const QString &resolution) {
+        return QStringList{"--page", page, "--pages", "1", "--resolution", resolution, resolution, "--size", size, size,
+                           "--memory", QString::number(qint64(256) << 20), "--output", picture.path(), "--",
+                           path("huge.pdf")};
+    };
+    EXPECT_EQ(run(args("0", "720", "3.6")), pagerender::Done);
+    // Started without our limit, it sets its own: the whole page does not fit in 256 MB.
+    EXPECT_EQ(run(args("0", "14400", "72")), pagerender::Unrendered);
+
+    for (const QStringList &bad : {args("1", "720", "3.6"), args("-1", "720", "3.6"), args("0", "0", "3.6"),
+                                   args("0", "16385", "3.6"), args("0", "720", "0"), args("0", "720", "nan"),
+                                   args("0", "720", "inf"), args("0", "4294967297", "3.6"),
+                                   args("0", "720", "3.6") << "second.pdf",
+                                   args("0", "720", "3.6").mid(0, 12)})
+        EXPECT_EQ(run(bad), pagerender::Usage) << bad.join(' ').toStdString();
 }

@@ -18,11 +18,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <new>
 #include <sys/mman.h>
@@ -47,13 +47,19 @@ struct Arguments
 
 bool parse(const QStringList &args, Arguments &out)
 {
-    const auto number = [](const QString &text, auto &value, auto low) {
+    const auto whole = [](const QString &text, auto &value, long long low) {
         bool ok = false;
-        if constexpr (std::is_floating_point_v<std::decay_t<decltype(value)>>)
-            value = text.toDouble(&ok);
-        else
-            value = std::decay_t<decltype(value)>(text.toLongLong(&ok));
-        return ok && value >= low;
+        const long long v = text.toLongLong(&ok);
+        using T = std::decay_t<decltype(value)>;
+        if (!ok || v < low || v > std::numeric_limits<T>::max())
+            return false;
+        value = T(v);
+        return true;
+    };
+    const auto real = [](const QString &text, double &value) {
+        bool ok = false;
+        value = text.toDouble(&ok);
+        return ok && std::isfinite(value) && value > 0;
     };
     bool options = true;
     for (int i = 1; i < args.size(); ++i) {
@@ -66,19 +72,19 @@ bool parse(const QStringList &args, Arguments &out)
         }
         const auto has = [&](int count) { return i + count < args.size(); };
         if (a == QLatin1String("--page") && has(1)) {
-            if (!number(args[++i], out.page, 0))
+            if (!whole(args[++i], out.page, 0))
                 return false;
         } else if (a == QLatin1String("--pages") && has(1)) {
-            if (!number(args[++i], out.pages, 1))
+            if (!whole(args[++i], out.pages, 1))
                 return false;
         } else if (a == QLatin1String("--resolution") && has(2)) {
-            if (!number(args[++i], out.xdpi, 1e-6) || !number(args[++i], out.ydpi, 1e-6))
+            if (!real(args[++i], out.xdpi) || !real(args[++i], out.ydpi))
                 return false;
         } else if (a == QLatin1String("--size") && has(2)) {
-            if (!number(args[++i], out.width, 1) || !number(args[++i], out.height, 1))
+            if (!whole(args[++i], out.width, 1) || !whole(args[++i], out.height, 1))
                 return false;
         } else if (a == QLatin1String("--memory") && has(1)) {
-            if (!number(args[++i], out.memory, 1))
+            if (!whole(args[++i], out.memory, 1))
                 return false;
         } else if (a == QLatin1String("--output") && has(1)) {
             out.output = args[++i];
@@ -88,8 +94,8 @@ bool parse(const QStringList &args, Arguments &out)
             return false;
         }
     }
-    return !out.input.isEmpty() && !out.output.isEmpty() && out.page >= 0 && out.pages >= 1 && out.width >= 1 &&
-           out.height >= 1 && out.xdpi > 0 && out.ydpi > 0 && std::isfinite(out.xdpi) && std::isfinite(out.ydpi) &&
+    return !out.input.isEmpty() && !out.output.isEmpty() && out.page >= 0 && out.page < out.pages && out.width >= 1 &&
+           out.height >= 1 && out.xdpi > 0 && out.ydpi > 0 &&
            qint64(out.width) * out.height <= sorrelin::pagerender::kMaxPixels;
 }
 
