@@ -244,7 +244,7 @@ private:
                 return;
             }
             m_state.logline(pageline(row, page));
-            // Every mode rescaled the rendering, around pauses of a tenth of a second.
+            // The three pauses of a tenth of a second that surrounded the rescale stay.
             pauseseconds(0.1);
             pauseseconds(0.1);
             pauseseconds(0.1);

@@ -27,7 +27,7 @@ QSize pdfpagesize(const QPDFPageObjectHelper &page);
 QSize pdfpixelsize(QSize shown, double dpi, qint64 maxPixels = kMaxPixels);
 
 // Renders pages of one document through poppler, through the media box, on white, in a
-// process of its own under memory and time bounds (pdfrenderchild.h). One renderer per worker.
+// process of its own under memory and time bounds (pdfrenderchild.h). One renderer per thread.
 class PdfPageRenderer
 {
 public:
@@ -40,7 +40,8 @@ public:
     // box (sides swapped for a page turned by 90 or 270 degrees). Never throws.
     Result<Picture> render(int index);
     // The same page drawn to fill `pixels` (each axis scaled apart), at the resolution that
-    // gives, rather than at 72 dpi and then scaled.
+    // gives, rather than at 72 dpi and then scaled; the picture carries that resolution. For a
+    // page at a resolution: pixels = pdfpixelsize(*shownsize(index), dpi, cap).
     Result<Picture> render(int index, QSize pixels, const PdfRenderBounds &bounds = {});
 
     // The page's size in points as render(index) draws it: pdfpagesize, sides swapped for a

@@ -24,7 +24,8 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <new>
+#include <string>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -185,14 +186,21 @@ public:
     {
         if (m_fd < 0)
             return true;
-        const off_t size = lseek(m_fd, 0, SEEK_END);
-        if (size <= 0)
-            return size < 0;
-        std::vector<char> text(size_t(std::min<off_t>(size, 1 << 20)));
-        if (pread(m_fd, text.data(), text.size(), 0) != ssize_t(text.size()))
-            return true;
-        static const char kMessage[] = "Out of memory";
-        return std::search(text.begin(), text.end(), kMessage, kMessage + sizeof kMessage - 1) != text.end();
+        static const std::string_view kMessage = "Out of memory";
+        std::vector<char> chunk(1 << 16);
+        std::string carried; // the end of the chunk before, for a message split between two
+        for (off_t at = 0;;) {
+            const ssize_t n = pread(m_fd, chunk.data(), chunk.size(), at);
+            if (n < 0)
+                return true;
+            if (n == 0)
+                return false;
+            const std::string text = carried + std::string(chunk.data(), size_t(n));
+            if (text.find(kMessage) != std::string::npos)
+                return true;
+            carried = text.substr(text.size() - std::min(text.size(), kMessage.size() - 1));
+            at += n;
+        }
     }
 
 private:
@@ -252,9 +260,8 @@ int main(int argc, char **argv)
     }
     try {
         return run(args);
-    } catch (const std::bad_alloc &) {
-        return ExitCode::Unrendered;
     } catch (...) {
+        // An allocation beyond our limit outside poppler's own allocator, or poppler's failure.
         return ExitCode::Unrendered;
     }
 }
