@@ -62,7 +62,16 @@ TEST(RenderedPages, PdfPagesBecomePageFilesOfThePlannedSizeAndResolution)
         ASSERT_EQ(page.size(), c.pixels);
         EXPECT_EQ(std::lround(page.dotsPerMeterX() * 0.0254), c.dpiInFile);
         EXPECT_GT(darkpixels(page), 20) << "the page's text shows";
-        EXPECT_EQ(page.pixelColor(page.width() - 1, page.height() - 1), QColor(Qt::white)) << "on white paper";
+        // The pixels poppler's own tool draws at that size: drawn there, not scaled to it.
+        int code = -1;
+        tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                                          QStringLiteral("-scale-to-x"), QString::number(c.pixels.width()),
+                                          QStringLiteral("-scale-to-y"), QString::number(c.pixels.height()),
+                                          f.inputPath("doc.pdf"), f.dir.filePath("reference")},
+             &code);
+        ASSERT_EQ(code, 0);
+        const QImage reference(f.dir.filePath("reference.png"));
+        EXPECT_TRUE(page.convertToFormat(QImage::Format_RGB888) == reference.convertToFormat(QImage::Format_RGB888));
     }
 }
 
