@@ -107,3 +107,20 @@ TEST(RenderedPages, AMissingRendererFailsThePdfRowsOnly)
     EXPECT_FALSE(QFile::exists(f.outPath("doc/doc 1.PNG")));
     EXPECT_TRUE(QFile::exists(f.outPath("scan/scan.PNG")));
 }
+
+TEST(RenderedPages, AFileOfNoPixelsFailsThePageAfterItWasRead)
+{
+    RunFixture f;
+    ASSERT_TRUE(fx::writePdf(f.inputPath("tiny.pdf"), fx::PdfOptions{2, 10, 10}));
+    f.add(QStringLiteral("tiny.pdf"));
+    f.options.fileformat = row(fileformatRows(), "PNG");
+    f.options.resizeby = row(resizebyRows(), "Percentage");
+    f.options.resizeto = row(resizetoRows(), "5"); // 10 points at 5 %: no pixel
+    ASSERT_TRUE(f.run());
+    const auto state = f.controller.state().snapshot();
+    EXPECT_EQ(state.errorlist.trimmed(), f.inputPath("tiny.pdf"));
+    EXPECT_TRUE(state.texttoadd.contains(QStringLiteral("tiny.pdf Page 1 is being Processed")))
+        << state.texttoadd.toStdString();
+    EXPECT_FALSE(state.texttoadd.contains(QStringLiteral("tiny.pdf Page 2"))) << "the row ends at its failed page";
+    EXPECT_FALSE(QFile::exists(f.outPath("tiny/tiny 1.PNG")));
+}
