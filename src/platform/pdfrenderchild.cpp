@@ -43,7 +43,7 @@ QString why(const ChildResult &child, int timeLimitMs)
         return QStringLiteral("The page renderer stopped (the page broke its memory bound, or crashed it)");
     switch (child.exitCode) {
     case pagerender::Unrendered:
-        return QStringLiteral("The page cannot be rendered within its memory bound");
+        return QStringLiteral("The page cannot be rendered (it is damaged, or needs more than its memory bound)");
     case pagerender::Unwritten:
         return QStringLiteral("The rendered page cannot be kept (is the temporary folder full?)");
     default:
