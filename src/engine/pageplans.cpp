@@ -14,12 +14,28 @@ qint64 trunc64(double value)
     return static_cast<qint64>(std::trunc(value));
 }
 
+// A page file's size in pixels and, in "Page Size" mode, its resolution.
+struct FileSize
+{
+    qint64 width = 0;
+    qint64 height = 0;
+    std::optional<double> dpi;
+};
+
+Status usable(const FileSize &size)
+{
+    if (size.width < 1 || size.height < 1)
+        return Status::failure(QStringLiteral("The page comes out %1 x %2 pixels").arg(size.width).arg(size.height));
+    if (!withinPixelLimit(size.width, size.height))
+        return Status::failure(QStringLiteral("A %1 x %2 pixel page is too large").arg(size.width).arg(size.height));
+    return Status::success();
+}
+
 Result<Picture> resampled(const Picture &picture, qint64 width, qint64 height)
 {
-    if (width < 1 || height < 1)
-        return Result<Picture>::failure(QStringLiteral("The page comes out %1 x %2 pixels").arg(width).arg(height));
-    if (!withinPixelLimit(width, height))
-        return Result<Picture>::failure(QStringLiteral("A %1 x %2 pixel page is too large").arg(width).arg(height));
+    const Status fits = usable({width, height});
+    if (!fits.ok())
+        return Result<Picture>::failure(fits);
     if (width == picture.width() && height == picture.height())
         return Result<Picture>::success(picture);
     Picture out = picture.scaled(int(width), int(height));
@@ -90,52 +106,66 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
     return Result<PicturePagePlan>::success(plan);
 }
 
-Result<Picture> planimagefile(const Picture &picture, const RunOptions &options)
+namespace {
+
+// The page file of a page of w x h pixels. "Percentage" scales by the percentage made a factor
+// first (image pages) or by v / 100 after the product (rendered PDF pages).
+Result<FileSize> filesize(qint64 w, qint64 h, const RunOptions &options, bool factorFirst)
 {
-    if (picture.isNull())
-        return Result<Picture>::failure(QStringLiteral("No picture"));
-    const qint64 w = picture.width(), h = picture.height();
     switch (resizemode(options)) {
     case ResizeMode::Percentage: {
-        const double q = percentfactor(options);
-        return resampled(picture, trunc64(w * q), trunc64(h * q));
+        if (factorFirst) {
+            const double q = percentfactor(options);
+            return Result<FileSize>::success({trunc64(w * q), trunc64(h * q)});
+        }
+        const double f = leadingnumber(options.mresizeto);
+        return Result<FileSize>::success({trunc64(w * f / 100.0), trunc64(h * f / 100.0)});
     }
     case ResizeMode::PageSize: {
         const auto dpi = positivewholenumber(options.mdotsperinch);
         if (!dpi)
-            return Result<Picture>::failure(
+            return Result<FileSize>::failure(
                 QStringLiteral("Dots Per Inch \"%1\" is not a positive whole number").arg(options.mdotsperinch));
         const double s = double(*dpi) / 72.0;
         const auto named = namedpagesize(options.mpagesize);
         // "As Is" keeps the page's own size, which for JPG and PNG output is its pixel size.
         const double pw = named ? named->width() : double(w);
         const double ph = named ? named->height() : double(h);
-        auto out = resampled(picture, trunc64(pw * s), trunc64(ph * s));
-        if (!out.ok())
-            return out;
-        return Result<Picture>::success(out.value().withResolution(double(*dpi), double(*dpi)));
+        return Result<FileSize>::success({trunc64(pw * s), trunc64(ph * s), double(*dpi)});
     }
     case ResizeMode::None:
         break;
     }
-    return Result<Picture>::success(picture);
+    return Result<FileSize>::success({w, h});
 }
 
-Result<Picture> planrenderedfile(const Picture &rendered, const RunOptions &options)
+} // namespace
+
+Result<Picture> planimagefile(const Picture &picture, const RunOptions &options)
 {
-    if (rendered.isNull())
+    if (picture.isNull())
         return Result<Picture>::failure(QStringLiteral("No picture"));
-    switch (resizemode(options)) {
-    case ResizeMode::Percentage: {
-        const double f = leadingnumber(options.mresizeto);
-        return resampled(rendered, trunc64(rendered.width() * f / 100.0), trunc64(rendered.height() * f / 100.0));
-    }
-    case ResizeMode::PageSize:
-        return planimagefile(rendered, options);
-    case ResizeMode::None:
-        break;
-    }
-    return Result<Picture>::success(rendered);
+    const auto size = filesize(picture.width(), picture.height(), options, true);
+    if (!size.ok())
+        return Result<Picture>::failure(size.status());
+    if (resizemode(options) == ResizeMode::None)
+        return Result<Picture>::success(picture);
+    auto out = resampled(picture, size.value().width, size.value().height);
+    if (!out.ok() || !size.value().dpi)
+        return out;
+    return Result<Picture>::success(out.value().withResolution(*size.value().dpi, *size.value().dpi));
+}
+
+Result<RenderedFilePlan> planrenderedfile(QSize shown, const RunOptions &options)
+{
+    const auto size = filesize(shown.width(), shown.height(), options, false);
+    if (!size.ok())
+        return Result<RenderedFilePlan>::failure(size.status());
+    const Status fits = usable(size.value());
+    if (!fits.ok())
+        return Result<RenderedFilePlan>::failure(fits);
+    return Result<RenderedFilePlan>::success(
+        {QSize(int(size.value().width), int(size.value().height)), size.value().dpi.value_or(72.0)});
 }
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <QSize>
 
+#include <optional>
+
 namespace sorrelin {
 
 // The resize modes of a run, from its resize-by text ("Percentage", then "Page Size", any
@@ -34,9 +36,16 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
 // dots-per-inch text that is not a positive whole number fails the "Page Size" mode.
 Result<Picture> planimagefile(const Picture &picture, const RunOptions &options);
 
-// A PDF input's page rendered at 72 dpi, for JPG or PNG output: "Percentage" scales the
-// rendering, "Page Size" sizes it like an image page, and no resize keeps it.
-Result<Picture> planrenderedfile(const Picture &rendered, const RunOptions &options);
+// A PDF input's page file for JPG or PNG output, planned before the page is rendered: its
+// pixels and resolution, from the page's size in points (`shown`: one pixel a point at
+// 72 dpi). "Percentage" scales that size, "Page Size" sizes it like an image page at the run's
+// dots per inch, and no resize keeps it. An empty file or one beyond the pixel limit fails.
+struct RenderedFilePlan
+{
+    QSize pixels;
+    double dpi = 72;
+};
+Result<RenderedFilePlan> planrenderedfile(QSize shown, const RunOptions &options);
 
 // The size a PDF input's page is redrawn at for PDF output: nothing for no resize (the page is
 // appended as it stands); "Percentage" scales the page's own size (a side truncated to 0 keeps

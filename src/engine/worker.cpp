@@ -233,19 +233,26 @@ private:
         PdfPageRenderer renderer(input);
         const QString mask = pagenumbermask(row.pages.pages);
         for (const qint64 page : row.pages.pages) {
-            auto rendered = page >= 1 && page <= input->pageCount() ? renderer.render(int(page - 1))
-                                                                     : Result<Picture>::failure(QString());
+            const auto shown = page >= 1 && page <= input->pageCount() ? renderer.shownsize(int(page - 1))
+                                                                       : std::nullopt;
+            // The page is drawn at the size of its file, not at 72 dpi and then rescaled.
+            const auto plan = shown ? planrenderedfile(*shown, m_options) : Result<RenderedFilePlan>::failure(QString());
+            // A file size that fails still fails after the page was read, as the rescale did:
+            // the page is read at 1 x 1 pixel then.
+            auto rendered = !shown ? Result<Picture>::failure(QString())
+                            : plan.ok() ? renderer.render(int(page - 1), plan.value().pixels)
+                                        : renderer.render(int(page - 1), QSize(1, 1));
             if (!rendered.ok()) {
                 pagefailed(row);
                 return;
             }
             m_state.logline(pageline(row, page));
-            // Every mode rescales the rendering, around pauses of a tenth of a second.
-            pauseseconds(0.1);
-            auto file = planrenderedfile(rendered.value(), m_options);
+            // The three pauses of a tenth of a second that surrounded the rescale stay.
             pauseseconds(0.1);
             pauseseconds(0.1);
-            if (!file.ok() || !savefile(row, file.value(), page, mask)) {
+            pauseseconds(0.1);
+            if (!plan.ok() ||
+                !savefile(row, rendered.value().withResolution(plan.value().dpi, plan.value().dpi), page, mask)) {
                 pagefailed(row);
                 return;
             }

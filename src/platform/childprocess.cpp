@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <sys/resource.h>
+
 namespace sorrelin {
 
 ChildResult runchild(const QString &program, const QStringList &arguments, const ChildOptions &options)
@@ -26,6 +28,18 @@ ChildResult runchild(const QString &program, const QStringList &arguments, const
     }
     if (options.standardInput.isEmpty())
         process.setStandardInputFile(QProcess::nullDevice());
+    if (options.memoryLimitBytes > 0) {
+        const rlim_t limit = rlim_t(options.memoryLimitBytes);
+        // Runs in the child between fork and exec: system calls only.
+        process.setChildProcessModifier([limit] {
+            rlimit memory{RLIM_INFINITY, RLIM_INFINITY};
+            getrlimit(RLIMIT_AS, &memory); // a lower hard limit already set stays
+            memory.rlim_cur = memory.rlim_max = memory.rlim_max < limit ? memory.rlim_max : limit;
+            setrlimit(RLIMIT_AS, &memory);
+            const rlimit core{0, 0};
+            setrlimit(RLIMIT_CORE, &core);
+        });
+    }
 
     QDeadlineTimer deadline(options.timeLimitMs);
     process.start(QIODevice::ReadWrite);

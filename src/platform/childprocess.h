@@ -13,6 +13,9 @@ struct ChildOptions
     bool discardOutput = false;      // stdout and stderr go to the null device
     QString workingFolder;           // empty: the caller's
     QStringList unsetEnvironment;    // variables removed from the child's environment
+    // The child's address space in bytes (RLIMIT_AS, set before it runs; 0: none). An allocation
+    // beyond it fails in the child, and a child that dies of it leaves no core file.
+    qint64 memoryLimitBytes = 0;
 };
 
 struct ChildResult

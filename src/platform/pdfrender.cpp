@@ -3,29 +3,16 @@
 #include "platform/pdfdocument.h"
 #include "platform/qpdfsupport.h"
 
-#include <QPainter>
-
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <poppler/qt6/poppler-qt6.h>
-
 #include <climits>
 #include <cmath>
-#include <mutex>
 #include <optional>
 
 namespace sorrelin {
 
 namespace {
-
-// poppler prints its complaints about damaged files to stderr; the caller sees a failed
-// render instead. One handler for the whole process, the same for every thread.
-void quietpoppler()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant()); });
-}
 
 std::optional<QPDFObjectHandle::Rectangle> box(QPDFObjectHandle array)
 {
@@ -84,33 +71,11 @@ bool cropcoversmedia(QPDFPageObjectHelper &page)
     return crop->llx <= media->llx && crop->lly <= media->lly && crop->urx >= media->urx && crop->ury >= media->ury;
 }
 
-void setuprendering(Poppler::Document &document)
+Result<Picture> topicture(const PdfRenderOutcome &outcome, double xdpi, double ydpi)
 {
-    document.setRenderBackend(Poppler::Document::SplashBackend);
-    document.setPaperColor(Qt::white);
-    document.setRenderHint(Poppler::Document::Antialiasing, true);
-    document.setRenderHint(Poppler::Document::TextAntialiasing, true);
-}
-
-// poppler's page bitmap is the crop box rounded up; the slice asked for is the truncated
-// media box, so a missing edge row can only be white paper.
-Result<Picture> topicture(const QImage &rendered, QSize size)
-{
-    if (rendered.isNull())
-        return Result<Picture>::failure(QStringLiteral("The page cannot be rendered"));
-    QImage image = rendered;
-    if (image.size() != size) {
-        QImage whole(size, QImage::Format_RGB32);
-        whole.fill(Qt::white);
-        QPainter painter(&whole);
-        painter.drawImage(0, 0, rendered);
-        painter.end();
-        image = whole;
-    } else if (image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied) {
-        // Rendered on opaque white paper: the alpha channel carries nothing.
-        image.reinterpretAsFormat(QImage::Format_RGB32);
-    }
-    Picture picture = Picture::fromImage(image, 72, 72);
+    if (!outcome.ok())
+        return Result<Picture>::failure(outcome.error);
+    Picture picture = Picture::fromImage(outcome.image, xdpi, ydpi);
     if (picture.isNull())
         return Result<Picture>::failure(QStringLiteral("The rendered page cannot be kept"));
     return Result<Picture>::success(picture);
@@ -135,14 +100,50 @@ QSize pdfpagesize(const QPDFPageObjectHelper &page)
     }
 }
 
-PdfPageRenderer::PdfPageRenderer(std::shared_ptr<PdfDocument> document) : m_document(std::move(document))
+QSize pdfpixelsize(QSize shown, double dpi, qint64 maxPixels)
 {
-    quietpoppler();
+    if (!(dpi > 0) || !std::isfinite(dpi))
+        dpi = 72;
+    const double width = std::max(1.0, std::trunc(std::max(shown.width(), 1) * dpi / 72.0));
+    const double height = std::max(1.0, std::trunc(std::max(shown.height(), 1) * dpi / 72.0));
+    const double cap = double(std::max<qint64>(maxPixels, 1));
+    const double shrink = width * height > cap ? std::sqrt(cap / (width * height)) : 1.0;
+    const auto side = [&](double v) { return int(std::clamp(std::trunc(v * shrink), 1.0, double(INT_MAX))); };
+    QSize size(side(width), side(height));
+    // Truncation keeps the product within the cap but for rounding at the very edge.
+    while (qint64(size.width()) * size.height() > qint64(cap) && (size.width() > 1 || size.height() > 1))
+        size = size.width() >= size.height() ? QSize(size.width() - 1, size.height()) : QSize(size.width(), size.height() - 1);
+    return size;
 }
+
+PdfPageRenderer::PdfPageRenderer(std::shared_ptr<PdfDocument> document) : m_document(std::move(document)) {}
 
 PdfPageRenderer::~PdfPageRenderer() = default;
 
+std::optional<QSize> PdfPageRenderer::shownsize(int index) const
+{
+    if (!m_document)
+        return std::nullopt;
+    auto page = m_document->page(index);
+    if (!page)
+        return std::nullopt;
+    try {
+        QSize size = pdfpagesize(*page);
+        if (quarterturns(*page) % 2 == 1)
+            size.transpose();
+        return size;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 Result<Picture> PdfPageRenderer::render(int index)
+{
+    const auto size = shownsize(index);
+    return render(index, size.value_or(QSize(1, 1)));
+}
+
+Result<Picture> PdfPageRenderer::render(int index, QSize pixels, const PdfRenderBounds &bounds)
 {
     if (!m_document)
         return Result<Picture>::failure(QStringLiteral("No document to render"));
@@ -152,46 +153,43 @@ Result<Picture> PdfPageRenderer::render(int index)
     try {
         if (!withinrenderlimit(*page))
             return Result<Picture>::failure(QStringLiteral("The page is too large to render"));
-        QSize size = pdfpagesize(*page);
-        if (quarterturns(*page) % 2 == 1)
-            size.transpose();
+        const std::optional<QSize> shown = shownsize(index);
+        if (!shown)
+            return Result<Picture>::failure(QStringLiteral("The page cannot be read"));
+        const QSize size = *shown;
         if (!withinPixelLimit(size.width(), size.height()))
             return Result<Picture>::failure(QStringLiteral("The page is too large to render"));
+        if (!withinPixelLimit(pixels.width(), pixels.height()) ||
+            qint64(pixels.width()) * pixels.height() > bounds.maxPixels)
+            return Result<Picture>::failure(
+                QStringLiteral("A %1 x %2 pixel page is too large").arg(pixels.width()).arg(pixels.height()));
 
-        if (cropcoversmedia(*page)) {
-            auto direct = renderdirect(index, size);
-            if (direct.ok() || m_poppler)
-                return direct;
+        PdfRenderJob job;
+        job.size = pixels;
+        job.xdpi = 72.0 * pixels.width() / size.width();
+        job.ydpi = 72.0 * pixels.height() / size.height();
+        if (cropcoversmedia(*page) && m_popplerOpens.value_or(true)) {
+            job.path = m_document->path();
+            job.index = index;
+            job.pageCount = m_document->pageCount();
+            const PdfRenderOutcome direct = renderinchild(job, bounds);
+            if (direct.status != PdfRenderOutcome::Status::Unreadable) {
+                m_popplerOpens = true;
+                return topicture(direct, job.xdpi, job.ydpi);
+            }
+            m_popplerOpens = false;
         }
         // A page cropped smaller than its media box, or a file poppler cannot open itself.
-        return renderalone(*page, size);
+        return topicture(renderalone(*page, job, bounds), job.xdpi, job.ydpi);
     } catch (const std::exception &e) {
         return Result<Picture>::failure(QStringLiteral("The page cannot be rendered: ") + QString::fromUtf8(e.what()));
     }
 }
 
-Result<Picture> PdfPageRenderer::renderdirect(int index, QSize size)
-{
-    if (!m_popplerTried) {
-        m_popplerTried = true;
-        auto document = Poppler::Document::load(m_document->path());
-        // A file that needs the password qpdf was given, or one poppler reads differently.
-        if (document && !document->isLocked() && document->numPages() == m_document->pageCount()) {
-            setuprendering(*document);
-            m_poppler = std::move(document);
-        }
-    }
-    if (!m_poppler)
-        return Result<Picture>::failure(QStringLiteral("poppler cannot open the document"));
-    std::unique_ptr<Poppler::Page> page = m_poppler->page(index);
-    if (!page)
-        return Result<Picture>::failure(QStringLiteral("The page cannot be read"));
-    return topicture(page->renderToImage(72.0, 72.0, 0, 0, size.width(), size.height()), size);
-}
-
 // The page alone in a small document of its own whose crop box is its media box, handed to
-// poppler in memory: decrypted by qpdf, and the source document is left untouched.
-Result<Picture> PdfPageRenderer::renderalone(const QPDFPageObjectHelper &source, QSize size)
+// the renderer on its stdin: decrypted by qpdf, and the source document is left untouched.
+PdfRenderOutcome PdfPageRenderer::renderalone(const QPDFPageObjectHelper &source, PdfRenderJob job,
+                                              const PdfRenderBounds &bounds)
 {
     auto single = qpdfsupport::quietqpdf();
     single->emptyPDF();
@@ -209,16 +207,16 @@ Result<Picture> PdfPageRenderer::renderalone(const QPDFPageObjectHelper &source,
     writer.setCompressStreams(false);
     writer.write();
     const auto buffer = writer.getBufferSharedPointer();
-    const QByteArray data(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-
-    auto document = Poppler::Document::loadFromData(data);
-    if (!document || document->isLocked() || document->numPages() != 1)
-        return Result<Picture>::failure(QStringLiteral("The page cannot be read"));
-    setuprendering(*document);
-    std::unique_ptr<Poppler::Page> rendered = document->page(0);
-    if (!rendered)
-        return Result<Picture>::failure(QStringLiteral("The page cannot be read"));
-    return topicture(rendered->renderToImage(72.0, 72.0, 0, 0, size.width(), size.height()), size);
+    job.path.clear();
+    job.data = QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    job.index = 0;
+    job.pageCount = 1;
+    PdfRenderOutcome outcome = renderinchild(job, bounds);
+    if (outcome.status == PdfRenderOutcome::Status::Unreadable) {
+        outcome.status = PdfRenderOutcome::Status::Failed;
+        outcome.error = QStringLiteral("The page cannot be read");
+    }
+    return outcome;
 }
 
 } // namespace sorrelin

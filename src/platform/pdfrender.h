@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pdfrenderchild.h"
 #include "platform/picture.h"
 #include "platform/result.h"
 
@@ -8,10 +9,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <memory>
-
-namespace Poppler {
-class Document;
-}
+#include <optional>
 
 namespace sorrelin {
 
@@ -23,8 +21,13 @@ class PdfDocument;
 // assume then.
 QSize pdfpagesize(const QPDFPageObjectHelper &page);
 
-// Renders pages of one document through poppler at 72 dpi, through the media box, on white.
-// One renderer per worker: poppler documents are not shared between threads.
+// The pixel size of a page shown at `dpi`: `shown` (its size in points, as shownsize gives it)
+// times dpi / 72, truncated, then made smaller, keeping its shape, until it holds at most
+// `maxPixels` pixels. At least 1 x 1; a resolution that is not a positive number counts 72.
+QSize pdfpixelsize(QSize shown, double dpi, qint64 maxPixels = kMaxPixels);
+
+// Renders pages of one document through poppler, through the media box, on white, in a
+// process of its own under memory and time bounds (pdfrenderchild.h). One renderer per thread.
 class PdfPageRenderer
 {
 public:
@@ -36,16 +39,22 @@ public:
     // Page `index` (from 0) as an Rgb picture at 72 x 72 dpi: one pixel per point of the media
     // box (sides swapped for a page turned by 90 or 270 degrees). Never throws.
     Result<Picture> render(int index);
+    // The same page drawn to fill `pixels` (each axis scaled apart), at the resolution that
+    // gives, rather than at 72 dpi and then scaled; the picture carries that resolution. For a
+    // page at a resolution: pixels = pdfpixelsize(*shownsize(index), dpi, cap).
+    Result<Picture> render(int index, QSize pixels, const PdfRenderBounds &bounds = {});
+
+    // The page's size in points as render(index) draws it: pdfpagesize, sides swapped for a
+    // page turned a quarter. Nothing for a page that cannot be read.
+    std::optional<QSize> shownsize(int index) const;
 
 private:
-    Result<Picture> renderdirect(int index, QSize size);
-    Result<Picture> renderalone(const QPDFPageObjectHelper &page, QSize size);
+    PdfRenderOutcome renderalone(const QPDFPageObjectHelper &page, PdfRenderJob job, const PdfRenderBounds &bounds);
 
     std::shared_ptr<PdfDocument> m_document;
-    // The whole file opened by poppler, for pages whose crop box is their media box; null
-    // until needed, or when poppler cannot open the file without the password qpdf had.
-    std::unique_ptr<Poppler::Document> m_poppler;
-    bool m_popplerTried = false;
+    // Whether poppler opens the file itself, for pages whose crop box is their media box;
+    // unknown until tried. It does not when the file needs the password qpdf had.
+    std::optional<bool> m_popplerOpens;
 };
 
 } // namespace sorrelin

@@ -162,8 +162,28 @@ TEST(PagePlans, PdfPagesAreRedrawnOnlyWhenAModeAsksForIt)
 
 TEST(PagePlans, RenderedPdfPagesForImageOutput)
 {
-    const Picture rendered = page(612, 792, 72, 72);
-    EXPECT_EQ(planrenderedfile(rendered, mode("None", "100", "As Is", "PNG")).value().size(), QSize(612, 792));
-    EXPECT_EQ(planrenderedfile(rendered, mode("Percentage", "50", "As Is", "PNG")).value().size(), QSize(306, 396));
-    EXPECT_EQ(planrenderedfile(rendered, mode("Page Size", "100", "A4", "JPG", "72")).value().size(), QSize(595, 842));
+    // Planned from the page's size in points, before it is rendered.
+    struct Case
+    {
+        RunOptions options;
+        QSize pixels;
+        double dpi;
+    };
+    const std::vector<Case> cases{
+        {mode("None", "100", "As Is", "PNG"), {612, 792}, 72},
+        {mode("Percentage", "50", "As Is", "PNG"), {306, 396}, 72},
+        {mode("Percentage", "410", "As Is", "PNG"), {2509, 3247}, 72}, // the product before the division
+        {mode("Page Size", "100", "A4", "JPG", "72"), {595, 842}, 72},
+        {mode("Page Size", "100", "As Is", "JPG", "150"), {1275, 1650}, 150},
+    };
+    for (const Case &c : cases) {
+        const auto plan = planrenderedfile(QSize(612, 792), c.options);
+        ASSERT_TRUE(plan.ok()) << plan.error().toStdString();
+        EXPECT_EQ(plan.value().pixels, c.pixels) << c.options.mresizeby.toStdString();
+        EXPECT_EQ(plan.value().dpi, c.dpi);
+    }
+    EXPECT_FALSE(planrenderedfile(QSize(10, 10), mode("Percentage", "5", "As Is", "PNG")).ok()) << "0 x 0 pixels";
+    EXPECT_FALSE(planrenderedfile(QSize(14400, 14400), mode("Percentage", "500", "As Is", "PNG")).ok())
+        << "beyond the pixel limit";
+    EXPECT_FALSE(planrenderedfile(QSize(612, 792), mode("Page Size", "100", "A4", "JPG", "abc")).ok());
 }

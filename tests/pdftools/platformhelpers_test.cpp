@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -91,6 +93,41 @@ TEST(ChildProcess, KillsAChildThatOverrunsItsTimeLimit)
     EXPECT_TRUE(run.started);
     EXPECT_TRUE(run.timedOut);
     EXPECT_FALSE(run.ok());
+}
+
+TEST(ChildProcess, BoundsTheChildsAddressSpaceAndLeavesNoCoreFile)
+{
+    const auto limits = [](qint64 memory) {
+        ChildOptions options;
+        options.memoryLimitBytes = memory;
+        const ChildResult run = runchild(QStringLiteral("cat"), {QStringLiteral("/proc/self/limits")}, options);
+        EXPECT_TRUE(run.ok()) << run.error.toStdString();
+        QMap<QString, QStringList> table;
+        for (const QString &line : QString::fromUtf8(run.standardOutput).split(QLatin1Char('\n')))
+            table.insert(line.left(26).trimmed(), line.mid(26).split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        return table;
+    };
+    const auto bounded = limits(qint64(512) << 20);
+    EXPECT_EQ(bounded.value(QStringLiteral("Max address space")).mid(0, 2),
+              QStringList({QStringLiteral("536870912"), QStringLiteral("536870912")}));
+    EXPECT_EQ(bounded.value(QStringLiteral("Max core file size")).mid(0, 2),
+              QStringList({QStringLiteral("0"), QStringLiteral("0")}));
+    // None asked for: the child has ours.
+    rlimit own{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &own), 0);
+    const QString ours = own.rlim_cur == RLIM_INFINITY ? QStringLiteral("unlimited") : QString::number(own.rlim_cur);
+    EXPECT_EQ(limits(0).value(QStringLiteral("Max address space")).value(0), ours);
+
+    // An allocation beyond the bound fails in the child; the same one without it does not.
+    const QStringList allocate{QStringLiteral("-e"), QStringLiteral("my $x = 'a' x 200000000; print length $x")};
+    ChildOptions options;
+    options.memoryLimitBytes = qint64(64) << 20;
+    const ChildResult starved = runchild(QStringLiteral("perl"), allocate, options);
+    EXPECT_TRUE(starved.started);
+    EXPECT_FALSE(starved.ok());
+    const ChildResult unbounded = runchild(QStringLiteral("perl"), allocate);
+    EXPECT_TRUE(unbounded.ok()) << unbounded.error.toStdString();
+    EXPECT_EQ(unbounded.standardOutput, QByteArray("200000000"));
 }
 
 TEST(ChildProcess, RemovesTheNamedEnvironmentVariables)

@@ -143,4 +143,16 @@ bool samergb(const QImage &a, const QImage &b)
     return true;
 }
 
+bool isred(const QImage &image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+}
+
+bool iswhite(const QImage &image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return c.red() == 255 && c.green() == 255 && c.blue() == 255;
+}
+
 } // namespace sorrelin::pdfchecks

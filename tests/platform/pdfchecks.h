@@ -59,4 +59,8 @@ bool writeboxedpdf(const QString &path, const std::vector<BoxedPage> &pages, con
 bool samegrey(const QImage &a, const QImage &b);
 bool samergb(const QImage &a, const QImage &b);
 
+// A pixel clearly red, or exactly white.
+bool isred(const QImage &image, int x, int y);
+bool iswhite(const QImage &image, int x, int y);
+
 } // namespace sorrelin::pdfchecks

@@ -17,18 +17,6 @@ namespace {
 
 const std::string kRedCorner = "1 0 0 rg 0 0 40 40 re f";
 
-bool isred(const QImage &image, int x, int y)
-{
-    const QColor c = image.pixelColor(x, y);
-    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
-}
-
-bool iswhite(const QImage &image, int x, int y)
-{
-    const QColor c = image.pixelColor(x, y);
-    return c.red() == 255 && c.green() == 255 && c.blue() == 255;
-}
-
 } // namespace
 
 class PdfRenderTest : public testing::Test
@@ -102,8 +90,8 @@ TEST_F(PdfRenderTest, RendersThroughTheMediaBoxAt72DpiOnWhite)
         EXPECT_EQ(picture.xdpi(), 72);
         EXPECT_EQ(picture.ydpi(), 72);
         ASSERT_EQ(picture.size(), c.size);
-        EXPECT_TRUE(isred(picture.image(), c.red.x(), c.red.y()));
-        EXPECT_TRUE(iswhite(picture.image(), c.white.x(), c.white.y()));
+        EXPECT_TRUE(pc::isred(picture.image(), c.red.x(), c.red.y()));
+        EXPECT_TRUE(pc::iswhite(picture.image(), c.white.x(), c.white.y()));
     }
 }
 

@@ -74,4 +74,9 @@ int pagecount(const QString &pdf)
     return code == 0 ? out.trimmed().toInt() : -1;
 }
 
+int row(const QStringList &rows, const char *text)
+{
+    return int(rows.indexOf(QString::fromUtf8(text)));
+}
+
 } // namespace sorrelin::testing

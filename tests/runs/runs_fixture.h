@@ -35,5 +35,7 @@ public:
 QString tool(const QString &program, const QStringList &arguments, int *code = nullptr,
              const QByteArray &input = QByteArray());
 int pagecount(const QString &pdf);
+// The row of `text` in one of the option popups' lists.
+int row(const QStringList &rows, const char *text);
 
 } // namespace sorrelin::testing

@@ -23,11 +23,6 @@ namespace fx = sorrelin::fixtures;
 
 namespace {
 
-int row(const QStringList &rows, const char *text)
-{
-    return int(rows.indexOf(QString::fromUtf8(text)));
-}
-
 QSizeF mediabox(const QString &pdf, int index, const QString &password = QString())
 {
     const auto opened = PdfDocument::open(pdf, password);

@@ -1,6 +1,8 @@
 #include "fixtures.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -117,6 +119,46 @@ bool makeTiffDirectoryLoop(const QString &path)
     const char bytes[4] = {char(first & 0xff), char(first >> 8 & 0xff), char(first >> 16 & 0xff),
                            char(first >> 24 & 0xff)};
     return file.write(bytes, 4) == 4;
+}
+
+bool writeJpegImagePdf(const QString &path, const char *filter, int bitsPerComponent)
+{
+    QImage picture(800, 600, QImage::Format_Grayscale8);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.scanLine(y)[x] = uchar((x * 7 + y * 3 + (x * y) % 13) & 0xff);
+    // Read as JBIG2 segments, the JFIF header decides what the decoder does: with a density of
+    // 1 x 1 dots per inch it allocates without end (with some others it gives up at once).
+    picture.setDotsPerMeterX(39);
+    picture.setDotsPerMeterY(39);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPG", 85))
+        return false;
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, jpeg.toStdString());
+        QPDFObjectHandle dict = image.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+        dict.replaceKey("/Filter", QPDFObjectHandle::newName(filter));
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.width()));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height()));
+        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(bitsPerComponent));
+        QPDFObjectHandle page = pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << /XObject << >> >> >>"));
+        page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 612 0 0 792 0 0 cm /Im0 Do Q"));
+        QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+        const QByteArray name = QFile::encodeName(path); // the writer keeps the pointer
+        QPDFWriter writer(pdf, name.constData());
+        writer.write();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 bool writePdf(const QString &path, const PdfOptions &options)

@@ -43,6 +43,11 @@ struct PdfOptions
 // Writes a PDF whose pages each show "Page N"; false on failure.
 bool writePdf(const QString &path, const PdfOptions &options = PdfOptions());
 
+// Writes a one-page Letter PDF whose page is one 800 x 600 grey image: the JPEG data of a
+// photo-like picture, under `filter` with `bitsPerComponent`. "/DCTDecode" and 8 say the truth;
+// "/JBIG2Decode" and 1 make the trap that takes an unbounded renderer's memory.
+bool writeJpegImagePdf(const QString &path, const char *filter = "/DCTDecode", int bitsPerComponent = 8);
+
 bool writeBytes(const QString &path, const QByteArray &bytes);
 
 } // namespace sorrelin::fixtures

@@ -1,0 +1,246 @@
+#include "platform/childprocess.h"
+#include "platform/pagerenderformat.h"
+#include "platform/pdfdocument.h"
+#include "platform/pdfrender.h"
+#include "platform/pdfrenderchild.h"
+#include "platform/resources.h"
+#include "platform/tempfiles.h"
+#include "support/fixtures.h"
+#include "pdfchecks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace sorrelin;
+namespace fx = sorrelin::fixtures;
+namespace pc = sorrelin::pdfchecks;
+
+namespace {
+
+// What the private temporary folder holds: the renderer's picture files must not stay.
+QStringList leftovers()
+{
+    return QDir(privatetempfolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+class PdfRenderChildTest : public testing::Test
+{
+protected:
+    void TearDown() override { setresourcesfolder(QString()); }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    std::shared_ptr<PdfDocument> boxed(const QString &name, const std::vector<pc::BoxedPage> &pages)
+    {
+        EXPECT_TRUE(pc::writeboxedpdf(path(name), pages));
+        return PdfDocument::open(path(name)).document;
+    }
+    std::shared_ptr<PdfDocument> redcorner(const QString &name, const std::string &mediaBox, int side)
+    {
+        return boxed(name, {{.mediaBox = mediaBox, .content = "1 0 0 rg 0 0 " + std::to_string(side) + " " +
+                                                              std::to_string(side) + " re f"}});
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(PdfRenderChildTest, PagesAreDrawnAtTheSizeAskedForThroughTheMediaBox)
+{
+    struct Case
+    {
+        const char *name;
+        pc::BoxedPage page;
+        QSize pixels;
+        QPoint red;
+        QPoint white;
+    };
+    const std::string square = "1 0 0 rg 0 0 40 40 re f";
+    const std::vector<Case> cases{
+        {"twice the size", {.mediaBox = "[0 0 200 100]", .content = square}, {400, 200}, {20, 180}, {300, 40}},
+        {"fractional media box, half", {.mediaBox = "[0 0 200.7 100.2]", .content = square}, {100, 50}, {5, 45}, {75, 10}},
+        {"crop box hides the square", {.mediaBox = "[0 0 200 100]", .cropBox = "[50 0 200 100]", .content = square},
+         {100, 50}, {5, 45}, {75, 10}},
+        {"turned a quarter, axes apart", {.mediaBox = "[0 0 200 100]", .rotate = 90, .content = square}, {50, 300},
+         {5, 5}, {45, 290}},
+        {"one pixel", {.mediaBox = "[0 0 200 100]", .content = square}, {1, 1}, {-1, -1}, {-1, -1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = boxed(QString::fromUtf8(c.name) + ".pdf", {c.page});
+        ASSERT_TRUE(document);
+        PdfPageRenderer renderer(document);
+        const QSize shown = renderer.shownsize(0).value();
+        const auto rendered = renderer.render(0, c.pixels);
+        ASSERT_TRUE(rendered.ok()) << rendered.error().toStdString();
+        const Picture &picture = rendered.value();
+        ASSERT_EQ(picture.size(), c.pixels);
+        EXPECT_EQ(picture.kind(), Picture::Kind::Rgb);
+        EXPECT_DOUBLE_EQ(picture.xdpi(), 72.0 * c.pixels.width() / shown.width());
+        EXPECT_DOUBLE_EQ(picture.ydpi(), 72.0 * c.pixels.height() / shown.height());
+        if (c.red.x() >= 0) {
+            EXPECT_TRUE(pc::isred(picture.image(), c.red.x(), c.red.y()));
+            EXPECT_TRUE(pc::iswhite(picture.image(), c.white.x(), c.white.y()));
+        }
+    }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+TEST_F(PdfRenderChildTest, PixelSizesForAResolutionStayUnderTheCap)
+{
+    struct Case
+    {
+        QSize shown;
+        double dpi;
+        qint64 cap;
+        QSize pixels;
+    };
+    const std::vector<Case> cases{
+        {{612, 792}, 72, kMaxPixels, {612, 792}},
+        {{612, 792}, 288, 100'000'000, {2448, 3168}},
+        {{595, 842}, 100, kMaxPixels, {826, 1169}},    // truncated
+        {{14400, 14400}, 288, 100'000'000, {10000, 10000}}, // the largest page, made smaller, square still
+        {{14400, 100}, 288, 1'000'000, {12000, 83}},
+        {{1, 1}, 1, kMaxPixels, {1, 1}}, // never empty
+        {{612, 792}, 0, kMaxPixels, {612, 792}},
+        {{612, 792}, std::numeric_limits<double>::infinity(), kMaxPixels, {612, 792}},
+    };
+    for (const Case &c : cases) {
+        const QSize pixels = pdfpixelsize(c.shown, c.dpi, c.cap);
+        EXPECT_EQ(pixels, c.pixels) << c.shown.width() << " x " << c.shown.height() << " at " << c.dpi;
+        EXPECT_LE(qint64(pixels.width()) * pixels.height(), c.cap);
+    }
+}
+
+TEST_F(PdfRenderChildTest, RequestsBeyondThePixelBoundsFailBeforeAnythingRuns)
+{
+    auto document = redcorner("page.pdf", "[0 0 612 792]", 40);
+    ASSERT_TRUE(document);
+    setresourcesfolder(dir.path()); // no renderer here: nothing may be started
+    PdfPageRenderer renderer(document);
+    PdfRenderBounds bounds;
+    bounds.maxPixels = 1000;
+    const auto capped = renderer.render(0, QSize(100, 11), bounds);
+    ASSERT_FALSE(capped.ok());
+    EXPECT_TRUE(capped.error().contains(QStringLiteral("too large"))) << capped.error().toStdString();
+    EXPECT_FALSE(renderer.render(0, QSize(1 << 15, 1 << 14)).ok()) << "beyond 2^28 pixels";
+    EXPECT_FALSE(renderer.render(0, QSize(0, 10)).ok());
+}
+
+// 14400 points is the largest page side PDF allows: at 72 dpi its bitmap alone takes 830 MB.
+TEST_F(PdfRenderChildTest, TheLargestPageDrawnSmallStaysWithinASmallMemoryBound)
+{
+    auto document = redcorner("huge.pdf", "[0 0 14400 14400]", 720);
+    ASSERT_TRUE(document);
+    PdfPageRenderer renderer(document);
+    PdfRenderBounds bounds;
+    bounds.memoryBytes = qint64(256) << 20;
+
+    const auto small = renderer.render(0, QSize(720, 720), bounds); // 5 %
+    ASSERT_TRUE(small.ok()) << small.error().toStdString();
+    EXPECT_TRUE(pc::isred(small.value().image(), 10, 710));
+    EXPECT_TRUE(pc::iswhite(small.value().image(), 400, 400));
+
+    // Drawn whole under the same bound it fails, and says so, rather than coming out blank.
+    const auto whole = renderer.render(0, QSize(14400, 14400), bounds);
+    EXPECT_FALSE(whole.ok());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+// An image that claims a filter its data is not in: poppler's JBIG2 decoder takes the JPEG
+// bytes for huge bitmaps and, unbounded, grows past many gigabytes.
+TEST_F(PdfRenderChildTest, AMislabelledImageFailsThePageWithinItsBounds)
+{
+    const auto write = [&](const QString &name, const char *filter, int bits) {
+        EXPECT_TRUE(fx::writeJpegImagePdf(path(name), filter, bits));
+        return PdfDocument::open(path(name)).document;
+    };
+    auto hostile = write("hostile.pdf", "/JBIG2Decode", 1);
+    ASSERT_TRUE(hostile);
+    const auto rendered = PdfPageRenderer(hostile).render(0);
+    ASSERT_FALSE(rendered.ok());
+    EXPECT_TRUE(rendered.error().contains(QStringLiteral("memory bound"))) << rendered.error().toStdString();
+
+    // The same image labelled right renders, in the same process.
+    auto honest = write("honest.pdf", "/DCTDecode", 8);
+    ASSERT_TRUE(honest);
+    const auto good = PdfPageRenderer(honest).render(0, QSize(306, 396));
+    ASSERT_TRUE(good.ok()) << good.error().toStdString();
+    EXPECT_EQ(good.value().size(), QSize(306, 396));
+    EXPECT_FALSE(pc::iswhite(good.value().image(), 150, 200)) << "the photo shows";
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+TEST_F(PdfRenderChildTest, AMissingCrashingHangingOrLyingRendererFailsThePageCleanly)
+{
+    struct Case
+    {
+        const char *name;
+        const char *script; // empty: no renderer at all
+        const char *says;   // in the error text
+    };
+    // The output file follows "--output" in the renderer's arguments.
+    const char *output = "while [ \"$1\" != --output ]; do shift; done; out=$2\n";
+    const std::vector<Case> cases{
+        {"missing", "", "cannot be started"},
+        {"crashes", "kill -SEGV $$\n", "stopped"},
+        {"hangs", "exec sleep 60\n", "longer than"},
+        {"writes garbage", "printf 'not a picture' > \"$out\"\n", "no usable picture"},
+        {"writes a picture of another size", "printf 'SRPAGE1\\n\\001\\0\\0\\0\\001\\0\\0\\0abc' > \"$out\"\n",
+         "no usable picture"},
+        {"cannot open the file", "exit 2\n", "cannot be read"},
+        {"cannot write its picture", "exit 4\n", "cannot be kept"},
+    };
+    auto document = redcorner("page.pdf", "[0 0 200 100]", 40);
+    ASSERT_TRUE(document);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir resources;
+        if (*c.script) {
+            QFile tool(resources.filePath("pagerender"));
+            ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+            tool.write(QByteArray("#!/bin/sh\n") + output + c.script);
+            tool.close();
+            tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        setresourcesfolder(resources.path());
+        PdfPageRenderer renderer(document);
+        PdfRenderBounds bounds;
+        bounds.timeLimitMs = 500;
+        const auto rendered = renderer.render(0, QSize(200, 100), bounds);
+        ASSERT_FALSE(rendered.ok());
+        EXPECT_TRUE(rendered.error().contains(QString::fromUtf8(c.says))) << rendered.error().toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    }
+}
+
+TEST_F(PdfRenderChildTest, TheRendererRefusesArgumentsItCannotUseAndBoundsItself)
+{
+    auto document = redcorner("huge.pdf", "[0 0 14400 14400]", 720);
+    ASSERT_TRUE(document);
+    TempFile picture;
+    ASSERT_TRUE(picture.ok());
+    const auto run = [&](const QStringList &arguments) {
+        ChildOptions options;
+        options.discardOutput = true;
+        return runchild(pagerenderprogram(), arguments, options).exitCode;
+    };
+    const auto args = [&](const QString &page, const QString &size, const QString &resolution) {
+        return QStringList{"--page", page, "--pages", "1", "--resolution", resolution, resolution, "--size", size, size,
+                           "--memory", QString::number(qint64(256) << 20), "--output", picture.path(), "--",
+                           path("huge.pdf")};
+    };
+    EXPECT_EQ(run(args("0", "720", "3.6")), pagerender::Done);
+    // Started without our limit, it sets its own: the whole page does not fit in 256 MB.
+    EXPECT_EQ(run(args("0", "14400", "72")), pagerender::Unrendered);
+
+    for (const QStringList &bad : {args("1", "720", "3.6"), args("-1", "720", "3.6"), args("0", "0", "3.6"),
+                                   args("0", "16385", "3.6"), args("0", "720", "0"), args("0", "720", "nan"),
+                                   args("0", "720", "inf"), args("0", "4294967297", "3.6"),
+                                   args("0", "720", "3.6") << "second.pdf",
+                                   args("0", "720", "3.6").mid(0, 12)})
+        EXPECT_EQ(run(bad), pagerender::Usage) << bad.join(' ').toStdString();
+}
