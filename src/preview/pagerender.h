@@ -36,7 +36,7 @@ QSize renderedsize(QSizeF points, const RenderLimits &limits);
 // Renders page `index` (from 0) of the PDF at `path` through its media box, at the size
 // `limits` allow; the size is settled before anything is drawn. `cancel`, when set during the
 // render, ends it early with a failure. This is the preview's one PDF rasteriser (poppler, in
-// this process).
+// its own process, as the engine draws pages).
 PageRender renderpdfpage(const QString &path, int index, const RenderLimits &limits,
                          const std::atomic<bool> *cancel = nullptr);
 
