@@ -54,6 +54,7 @@ mainwindow *App::window()
         services.MajorVersion = MajorVersion;
         services.MinorVersion = MinorVersion;
         services.BugVersion = BugVersion;
+        services.makerpage = makerwebpage();
         m_window = new mainwindow(std::move(services));
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         m_dialogs->setParent(m_window);

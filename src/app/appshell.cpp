@@ -17,13 +17,6 @@
 
 namespace sorrelin {
 
-namespace {
-
-// The maker's web page, a setting of the property list.
-const QString kWebPageKey = QStringLiteral("SorrelinWebPage");
-
-} // namespace
-
 AppShell::AppShell(ShellServices services, QObject *parent)
     : QObject(parent), m_services(std::move(services)), m_menubar(std::make_unique<MenuBar1>())
 {
@@ -102,9 +95,7 @@ bool AppShell::_FileAbout_Action()
         if (!m_about) {
             AboutServices about;
             about.versiontext = m_services.versiontext;
-            about.address = getplistinfo(kWebPageKey);
-            if (about.address == u"Not Found")
-                about.address.clear();
+            about.address = makerwebpage();
             about.openurl = m_services.openurl;
             m_about = new aboutwindow(std::move(about), m_window);
         }

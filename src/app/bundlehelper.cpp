@@ -66,6 +66,12 @@ QString getbundleid()
     return getplistinfo(QStringLiteral("CFBundleIdentifier"));
 }
 
+QString makerwebpage()
+{
+    const QString page = getplistinfo(QStringLiteral("SorrelinWebPage"));
+    return page == u"Not Found" ? QString() : page;
+}
+
 bool messagedlg(Dialogs &dialogs, const QString &message)
 {
     return dialogs.askYesNo(message.trimmed());

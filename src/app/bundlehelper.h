@@ -20,6 +20,8 @@ QString bundleplist();
 // the value line is shorter than the two tags.
 QString getplistinfo(const QString &key);
 QString getbundleid();
+// The maker's web page (the property list's "SorrelinWebPage"); empty when it has none.
+QString makerwebpage();
 
 // A question with "Yes" and "No"; true for "Yes".
 bool messagedlg(Dialogs &dialogs, const QString &message);

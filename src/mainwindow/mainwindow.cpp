@@ -67,7 +67,6 @@ constexpr int kRightMargin = 16;
 // The translucency asked of the window where a compositor can show it.
 constexpr int kWindowTransparency = 2;
 
-const QString kMakerPage = QStringLiteral("https://sorrelin.org/");
 const QString kNothingToProcess = QStringLiteral("There is Nothing to Process");
 const QString kSaveInMissing = QStringLiteral("Please Enter the Save In Folder Details before proceeding");
 const QString kExitQuestion = QStringLiteral("Did You Want to Exit ?");
@@ -687,7 +686,9 @@ void mainwindow::closeEvent(QCloseEvent *event)
 bool mainwindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label1 && event->type() == QEvent::MouseButtonPress) {
-        QDesktopServices::openUrl(QUrl(kMakerPage));
+        const QUrl page(m_services.makerpage);
+        if (page.isValid() && (page.scheme() == u"https" || page.scheme() == u"http"))
+            QDesktopServices::openUrl(page);
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

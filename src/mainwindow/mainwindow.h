@@ -60,6 +60,8 @@ struct MainWindowServices
     int MajorVersion = 4;
     int MinorVersion = 4;
     int BugVersion = 5;
+    // The maker's web page, opened by a press on the footer's notice; empty for none.
+    QString makerpage;
 };
 
 // The program's one document window: the tab strip over the two pages "File Listing" and

@@ -196,7 +196,7 @@ TEST_F(UpdateCheckTest, NewerVersionIsOfferedAndYesOpensTheFixedAddress)
 
 TEST_F(UpdateCheckTest, SameOrOlderVersionIsUpToDateWhenAskedSilentOtherwise)
 {
-    for (const QByteArray body : {QByteArray("4.4.5"), QByteArray("4.4.5.0\n"), QByteArray("4.4.4")}) {
+    for (const QByteArray &body : {QByteArray("4.4.5"), QByteArray("4.4.5.0\n"), QByteArray("4.4.4")}) {
         SCOPED_TRACE(body.toStdString());
         dialogs = ScriptedDialogs();
         serve(fx::TestHttpsServer::ok(body));

@@ -50,8 +50,9 @@ protected:
     {
         QSignalSpy settled(&preview(), &PagePreview::paneSettled);
         window->Listbox1->selectRow(row);
-        if (preview().panePending())
+        if (preview().panePending()) {
             ASSERT_TRUE(settled.wait(10000));
+        }
     }
 
     QStringList popupitems() const
@@ -314,8 +315,9 @@ TEST_F(PreviewTest, FullPageViewOpensFollowsAndZooms)
 
     // It follows a new row, and a new page of it.
     show(1);
-    if (preview().bigviewPending())
+    if (preview().bigviewPending()) {
         ASSERT_TRUE(big.wait(10000));
+    }
     EXPECT_EQ(view->picture().size(), QSize(300 * 4, 400 * 4));
     EXPECT_EQ(qGray(view->picture().pixel(10, 10)), fx::pageshade(1));
     window->viewpageno->setCurrentIndex(3);
