@@ -18,6 +18,7 @@
 #include <qpdf/QUtil.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -101,15 +102,21 @@ private:
     qint64 m_length;
 };
 
+using WriteCall = PdfOutputDocument::WriteCall;
+std::atomic<WriteCall> g_writeCall{nullptr};
+
 // Writes to a file descriptor through a buffer: qpdf hands over every token apart, and a
-// system call each made small objects cost more than the data. A failed write throws, which
-// fails the whole write.
+// system call each made small objects cost more than the data. It never throws: qpdf calls it
+// from its pipeline clean-up too, where an exception ends the process. The first failure is
+// kept, everything after it dropped, and the writer asks for it once qpdf is done.
 class FilePipeline : public Pipeline
 {
 public:
     explicit FilePipeline(int fd) : Pipeline("file", nullptr), m_fd(fd) { m_buffer.reserve(bufferSize); }
     void write(unsigned char const *data, size_t len) override
     {
+        if (m_error != 0)
+            return;
         if (m_buffer.size() + len > bufferSize)
             flush();
         if (len >= bufferSize)
@@ -123,18 +130,22 @@ public:
         writeall(m_buffer.data(), m_buffer.size());
         m_buffer.clear();
     }
+    // The errno of the first failed write; 0 when every write went through.
+    int error() const { return m_error; }
 
 private:
     static constexpr size_t bufferSize = 1 << 20;
 
     void writeall(unsigned char const *data, size_t len)
     {
-        while (len > 0) {
-            const ssize_t done = ::write(m_fd, data, len);
-            if (done < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw std::runtime_error(std::string("The file cannot be written: ") + std::strerror(errno));
+        const WriteCall call = g_writeCall.load();
+        while (len > 0 && m_error == 0) {
+            const ssize_t done = call ? call(m_fd, data, len) : ::write(m_fd, data, len);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0) {
+                m_error = done < 0 && errno != 0 ? errno : EIO;
+                return;
             }
             data += done;
             len -= size_t(done);
@@ -142,6 +153,7 @@ private:
     }
 
     int m_fd;
+    int m_error = 0;
     std::vector<unsigned char> m_buffer;
 };
 
@@ -522,6 +534,7 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
         return count;
     };
     const size_t warningsBefore = warnings();
+    int writeError = 0;
     try {
         QPDFWriter writer(*m_pdf);
         FilePipeline out(temporary.fd());
@@ -542,9 +555,13 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
         }
         writer.write();
         out.flush(); // in case qpdf did not finish the pipeline
+        writeError = out.error();
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, failuretext(e)));
     }
+    if (writeError != 0)
+        return Status::failure(QStringLiteral("The file %1 cannot be written: %2")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(writeError))));
     if (warnings() != warningsBefore)
         return Status::failure(QStringLiteral("The file %1 cannot be written: the pages to copy cannot be read in full")
                                    .arg(path));
@@ -557,6 +574,11 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     if (!temporary.renameto(path))
         return Status::failure(QStringLiteral("The file %1 cannot be replaced: %2").arg(path, temporary.error()));
     return Status::success();
+}
+
+void PdfOutputDocument::setwritecallfortests(WriteCall call)
+{
+    g_writeCall.store(call);
 }
 
 } // namespace sorrelin

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <random>
 
 #include <sys/stat.h>
@@ -85,6 +88,23 @@ Picture jpegpicture(const QImage &image)
 {
     const QByteArray bytes = jpegof(image);
     return Picture::fromImage(QImage::fromData(bytes, "JPEG"), 150, 150).withJpegData(bytes);
+}
+
+// A device that takes the first bytes of a file, then fails every write with g_failWith.
+std::atomic<int> g_failWith{0};
+std::atomic<long> g_allowed{0};
+
+ssize_t failingwrite(int fd, const void *data, size_t length)
+{
+    const long left = g_allowed.load();
+    if (left <= 0) {
+        errno = g_failWith.load();
+        return -1;
+    }
+    const ssize_t done = ::write(fd, data, std::min<size_t>(length, size_t(left)));
+    if (done > 0)
+        g_allowed -= done;
+    return done;
 }
 
 QByteArray readall(const QString &path)
@@ -333,6 +353,35 @@ TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
     EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
     QStringList expected{"earlier.pdf", "hard.pdf", "input.pdf", "link.pdf"};
     EXPECT_EQ(leftovers(), expected) << "no temporary file stays behind";
+}
+
+TEST_F(PdfWriterTest, AFailingDeviceFailsTheWriteAndLeavesNothingBehind)
+{
+    // The sink fails inside QPDFWriter::write, at the start or in the middle of the file, and
+    // once more when qpdf finishes its pipelines; the write reports it and the earlier file
+    // stays as it was.
+    ASSERT_TRUE(fx::writeBytes(path("earlier.pdf"), "earlier contents"));
+    PdfOutputDocument document;
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(noisemono(600, 600)), 100, 100).ok());
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(300, 300)), 100, 100).ok());
+    for (const int error : {ENOSPC, EIO, EDQUOT, EFBIG}) {
+        for (const long allowed : {0L, 2000L}) {
+            g_failWith = error;
+            g_allowed = allowed;
+            PdfOutputDocument::setwritecallfortests(failingwrite);
+            const Status written = document.write(path("earlier.pdf"), {}, {});
+            const Status fresh = document.write(path("fresh.pdf"), {"u", "o", false, false}, {});
+            PdfOutputDocument::setwritecallfortests(nullptr);
+            EXPECT_FALSE(written.ok()) << std::strerror(error);
+            EXPECT_FALSE(fresh.ok()) << std::strerror(error);
+            EXPECT_TRUE(written.error().contains(QString::fromLocal8Bit(std::strerror(error))))
+                << written.error().toStdString();
+            EXPECT_EQ(readall(path("earlier.pdf")), "earlier contents");
+            EXPECT_EQ(leftovers(), QStringList{"earlier.pdf"}) << std::strerror(error) << " after " << allowed;
+        }
+    }
+    ASSERT_TRUE(document.write(path("earlier.pdf"), {}, {}).ok());
+    EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
 }
 
 TEST_F(PdfWriterTest, PagesOfOtherDocumentsAreCopiedAsTheyStandAndKeptAlive)
