@@ -76,6 +76,10 @@ public:
         pauseseconds(0.1);
         if (m_written)
             recompressandpatch(m_output, m_options, m_security);
+        else if (merged.pageCount() == 0)
+            m_state.logline(QFileInfo::exists(m_output)
+                                ? QStringLiteral("No page was merged: %1 was left as it was").arg(m_name)
+                                : QStringLiteral("No page was merged: %1 was not written").arg(m_name));
     }
 
 private:
@@ -93,6 +97,9 @@ private:
         else
             imagepages(merged, inputName, inputPath, m_args.table.cell(i, JobTable::TagColumn), pages.pages);
 
+        // Nothing is written before the first page: an empty file would replace an earlier one.
+        if (merged.pageCount() == 0)
+            return;
         QStringList protectedPaths(m_inputFiles.cbegin(), m_inputFiles.cend());
         if (writestep(merged, m_output, m_options, m_security, protectedPaths).ok())
             m_written = true;

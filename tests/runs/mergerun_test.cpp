@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <mutex>
 #include <vector>
@@ -118,6 +119,34 @@ TEST(MergeRun, AFailedRowIsReportedAndTheOthersAreMerged)
     ASSERT_TRUE(f.run());
     EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath("bad.png"));
     EXPECT_EQ(pagecount(f.outPath("m.pdf")), 3);
+}
+
+TEST(MergeRun, ARunThatMergesNoPageLeavesTheEarlierFileAsItWas)
+{
+    // Every input fails: the earlier merged file keeps its pages, and none is made anew.
+    for (const bool earlier : {true, false}) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writeBytes(f.inputPath("bad.png"), "\x89PNG\r\n\x1a\n broken"));
+        ASSERT_TRUE(fx::writeBytes(f.inputPath("bad.pdf"), "%PDF-1.4 broken"));
+        f.add(QStringLiteral("bad.png"));
+        f.add(QStringLiteral("bad.pdf"));
+        if (earlier)
+            ASSERT_TRUE(fx::writePdf(f.outPath("Combined.PDF"), fx::PdfOptions{3}));
+        merged(f, QStringLiteral("Combined.PDF"));
+        ASSERT_TRUE(f.run());
+        const RunState::Snapshot s = f.controller.state().snapshot();
+        EXPECT_TRUE(s.errorlist.contains(f.inputPath("bad.png")) && s.errorlist.contains(f.inputPath("bad.pdf")));
+        if (earlier) {
+            EXPECT_EQ(pagecount(f.outPath("Combined.PDF")), 3);
+            EXPECT_TRUE(s.texttoadd.startsWith(QStringLiteral("No page was merged: Combined.PDF was left as it was\n")))
+                << s.texttoadd.toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(f.outPath("Combined.PDF")));
+            EXPECT_TRUE(s.texttoadd.startsWith(QStringLiteral("No page was merged: Combined.PDF was not written\n")))
+                << s.texttoadd.toStdString();
+        }
+        EXPECT_EQ(QDir(f.outPath()).entryList(QDir::Files | QDir::Hidden).size(), earlier ? 1 : 0);
+    }
 }
 
 TEST(MergeRun, AStopStillLeavesAFinishedMergedFile)
