@@ -7,6 +7,7 @@
 #include "engine/pdfpages.h"
 #include "engine/writestep.h"
 #include "inputlist/pageranges.h"
+#include "platform/childprocess.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfrender.h"
@@ -65,8 +66,10 @@ private:
         row.tag = m_args.table.cell(index, JobTable::TagColumn);
         row.outputFolder = outputfolder(m_options.msavein, folder);
 
+        m_rowFailed = false;
         if (!QFileInfo(row.inputPath).isFile()) {
             m_state.logline(row.inputName + QStringLiteral(" is missing"));
+            failrow(row);
             return true;
         }
         if (m_state.stoprequested()) {
@@ -79,9 +82,9 @@ private:
         try {
             convertexisting(row);
         } catch (const std::exception &) {
-            m_state.adderror(row.inputPath);
+            failrow(row);
         } catch (...) {
-            m_state.adderror(row.inputPath);
+            failrow(row);
         }
         m_state.addprogress(m_args.first);
         return true;
@@ -93,7 +96,7 @@ private:
         if (m_pdfOutput) {
             const ClaimedOutput claimed = claimpdfoutput(row.outputFolder, row.baseName);
             if (!claimed.ok()) {
-                m_state.adderror(row.inputPath);
+                failrow(row);
                 return;
             }
             row.outputName = claimed.name;
@@ -115,7 +118,7 @@ private:
         row.pages = threadgetpages(m_args.table, row.index);
         if (row.pages.truncated) {
             // A range of more pages than any document has: refused as a failed page.
-            m_state.adderror(row.inputPath);
+            failrow(row);
             row.pages.pages.clear();
         }
 
@@ -131,7 +134,8 @@ private:
             // The name was claimed by an empty file: a row that wrote nothing leaves nothing.
             if (QFileInfo(row.outputPath).size() == 0)
                 QFile::remove(row.outputPath);
-            finishingpass(m_state, row.outputPath, row.outputName, m_options, m_security);
+            if (!finishingpass(m_state, row.outputPath, row.outputName, m_options, m_security).ok())
+                failrow(row);
         }
     }
 
@@ -140,11 +144,19 @@ private:
     {
         if (writestep(document, row.outputPath, m_options, m_security, m_protected).ok())
             return true;
-        m_state.adderror(row.inputPath);
+        failrow(row);
         return false;
     }
 
-    void pagefailed(const Row &row) { m_state.adderror(row.inputPath); }
+    void pagefailed(const Row &row) { failrow(row); }
+
+    // A row gives at most one line of the error list.
+    void failrow(const Row &row)
+    {
+        if (!m_rowFailed)
+            m_state.adderror(row.inputPath);
+        m_rowFailed = true;
+    }
 
     QString pageline(const Row &row, qint64 page) const
     {
@@ -257,6 +269,7 @@ private:
     QSet<QString> m_inputFiles;
     QStringList m_protected;
     PageLoader m_loader; // this worker's own codec objects
+    bool m_rowFailed = false;
     qint64 m_pageFolderRow = -1;
     QString m_pageFolder;
 };
@@ -268,6 +281,8 @@ void processsingle(const SplitWorkerArgs &args)
     if (!args.state)
         return;
     try {
+        // Stop and Exit end a running qf or perl at once.
+        const ChildStopScope stop([state = args.state] { return state->stoprequested(); });
         SplitWorker(args).run();
     } catch (...) {
     }

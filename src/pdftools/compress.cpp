@@ -13,6 +13,7 @@
 
 #include <qpdf/QPDFWriter.hh>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,8 +22,6 @@
 namespace sorrelin::qpdfencryptor {
 
 namespace {
-
-constexpr int qfTimeLimitMs = 10 * 60 * 1000;
 
 // What the result of a locked source gets back from it.
 struct KeptSource
@@ -116,7 +115,7 @@ qint64 filesize(const QString &path)
 }
 
 Status compress(const QString &src, const QString &dst, const QString &level, const QString &owner,
-                const QString &user)
+                const QString &user, bool &notSmaller)
 {
     if (!QFileInfo(src).isFile())
         return Status::failure(QStringLiteral("%1 does not exist").arg(src));
@@ -159,7 +158,7 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
     if (output.path().isEmpty())
         return Status::failure(QStringLiteral("The private temporary folder cannot be made"));
     ChildOptions options;
-    options.timeLimitMs = qfTimeLimitMs;
+    options.timeLimitMs = qftimelimitms(filesize(input));
     const ChildResult run = runchild(tool, {input, filter.path(), output.path()}, options);
     // A qf that was killed may have left its half-written file beside the output.
     const QFileInfo outputInfo(output.path());
@@ -195,6 +194,7 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
 
     const qint64 before = filesize(input);
     const qint64 after = filesize(candidate);
+    notSmaller = after >= 0 && after >= before;
     if (after < 0 || after >= before)
         return Status::failure(QStringLiteral("The recompressed file is not smaller (%1 bytes, was %2)").arg(after).arg(before));
 
@@ -207,12 +207,24 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
 
 } // namespace
 
-Status compresspdf(const QString &src, const QString &dst, const QString &level, const QString &ownerPassword,
-                   const QString &userPassword)
+int qftimelimitms(qint64 bytes)
 {
+    // qf decodes and codes every picture again: well under a second a megabyte.
+    return int(qMin<qint64>(30000 + qMax<qint64>(bytes, 0) / 256, std::numeric_limits<int>::max()));
+}
+
+Status compresspdf(const QString &src, const QString &dst, const QString &level, const QString &ownerPassword,
+                   const QString &userPassword, bool *notSmaller)
+{
+    bool kept = false;
+    if (notSmaller)
+        *notSmaller = false;
     // Nothing escapes into the worker: qpdf, files and memory all fail here as a Status.
     try {
-        return compress(src, dst, level, ownerPassword, userPassword);
+        const Status status = compress(src, dst, level, ownerPassword, userPassword, kept);
+        if (notSmaller)
+            *notSmaller = kept && !status.ok();
+        return status;
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("Recompression failed: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {

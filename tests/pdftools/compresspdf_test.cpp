@@ -1,4 +1,5 @@
 #include "pdftools/qpdfencryptor.h"
+#include "platform/childprocess.h"
 #include "platform/pause.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
@@ -7,6 +8,7 @@
 #include "support/pdfchecks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace sorrelin;
@@ -134,6 +138,56 @@ TEST_F(CompressPdfTest, MissingQfOrSourceChangesNothing)
     ASSERT_TRUE(fx::writeBytes(path("broken.pdf"), "%PDF-1.4\nnot really\n"));
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("broken.pdf"), path("broken.pdf"), "9", QString(), QString()).ok());
     EXPECT_EQ(ck::readAll(path("broken.pdf")), QByteArray("%PDF-1.4\nnot really\n"));
+}
+
+TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
+{
+    const QString started = path("started");
+    fakeqf("touch '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
+    ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
+    const QByteArray before = ck::readAll(path("doc.pdf"));
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        while (!QFileInfo::exists(started))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Status status = Status::success();
+    bool notSmaller = true;
+    {
+        const ChildStopScope scope([&] { return stop.load(); });
+        status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller);
+    }
+    stopper.join();
+    EXPECT_LT(clock.elapsed(), 10000) << "the stop ends qf at once, long before its time limit";
+    EXPECT_FALSE(status.ok());
+    EXPECT_FALSE(notSmaller);
+    EXPECT_TRUE(status.error().contains(QStringLiteral("was stopped"))) << status.error().toStdString();
+    EXPECT_EQ(ck::readAll(path("doc.pdf")), before);
+}
+
+TEST_F(CompressPdfTest, OutsideToolsGetTimeByTheSizeOfTheirWork)
+{
+    // A small file gets far less than the ten minutes every call once had; a large one more.
+    EXPECT_LE(qpdfencryptor::qftimelimitms(1 << 20), 60000);
+    EXPECT_LE(qpdfencryptor::perltimelimitms(1 << 20), 20000);
+    EXPECT_GT(qpdfencryptor::qftimelimitms(qint64(1) << 30), qpdfencryptor::qftimelimitms(1 << 20) * 10);
+    EXPECT_GT(qpdfencryptor::perltimelimitms(qint64(1) << 30), qpdfencryptor::perltimelimitms(1 << 20) * 10);
+    EXPECT_GT(qpdfencryptor::qftimelimitms(qint64(1) << 40), 0) << "no overflow";
+}
+
+TEST_F(CompressPdfTest, NotSmallerIsToldApartFromAFailure)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
+    bool notSmaller = false;
+    fakeqf("cp \"$1\" \"$3\"\n");
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller).ok());
+    EXPECT_TRUE(notSmaller);
+    fakeqf("echo garbage > \"$3\"\n");
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller).ok());
+    EXPECT_FALSE(notSmaller);
 }
 
 TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndNoPassword)

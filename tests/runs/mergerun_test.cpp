@@ -130,8 +130,9 @@ TEST(MergeRun, ARunThatMergesNoPageLeavesTheEarlierFileAsItWas)
         ASSERT_TRUE(fx::writeBytes(f.inputPath("bad.pdf"), "%PDF-1.4 broken"));
         f.add(QStringLiteral("bad.png"));
         f.add(QStringLiteral("bad.pdf"));
-        if (earlier)
+        if (earlier) {
             ASSERT_TRUE(fx::writePdf(f.outPath("Combined.PDF"), fx::PdfOptions{3}));
+        }
         merged(f, QStringLiteral("Combined.PDF"));
         ASSERT_TRUE(f.run());
         const RunState::Snapshot s = f.controller.state().snapshot();
@@ -197,10 +198,11 @@ TEST(MergeRun, StatusLinesComeInTheOrderOfTheRows)
     // A write step after each written row, then the tail's two tenths.
     EXPECT_EQ(pauses, (std::vector<double>{1.0, 0.1, 1.0, 0.1, 0.1, 0.1}));
     // A page of a PDF input is logged after it joined the file; an image page before it is read.
-    // The missing last row leaves no " is being Saved" line.
-    EXPECT_EQ(f.controller.display().statustext.toStdString(),
-              "All Done\ngone.tif is missing\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
+    // The missing last row leaves no " is being Saved" line, and goes into the error list.
+    EXPECT_EQ(f.controller.state().snapshot().texttoadd.toStdString(),
+              "gone.tif is missing\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
               "doc.pdf is being Processed\na.tif Page 1 is being Processed\na.tif is being Processed\n");
+    EXPECT_EQ(f.controller.state().snapshot().errorlist, f.inputPath("gone.tif") + u'\n');
     EXPECT_EQ(f.controller.state().snapshot().nowvalue, 2);
     EXPECT_EQ(pagecount(f.outPath("m.pdf")), 3);
 }
