@@ -65,6 +65,8 @@ void addinput(const QString &input, FileListModel &list, QString &statustext)
         const QDir dir(info.absoluteFilePath());
         for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
             examinecandidate(name, dir.absolutePath(), Adder::AddFolder, list, statustext);
+        for (const QString &name : notutf8names(dir.absolutePath()))
+            examinecandidate(name, dir.absolutePath(), Adder::AddFolder, list, statustext);
         return;
     }
     examinecandidate(info.fileName(), info.absolutePath(), Adder::AddFiles, list, statustext);

@@ -894,7 +894,7 @@ void mainwindow::loadfiles()
         try {
             QString status = statustext->toPlainText();
             outcome = examinecandidate(name, folder, Adder::AddFiles, m_list, status);
-            if (outcome == Examination::Locked)
+            if (hasstatusline(outcome))
                 statustext->setPlainText(status);
             if (outcome == Examination::Added && n % 30 == 0) {
                 showcount();
@@ -953,7 +953,7 @@ void mainwindow::loadfolders()
         try {
             QString status = statustext->toPlainText();
             outcome = examinecandidate(name, target.absolutePath(), Adder::AddFolder, m_list, status);
-            if (outcome == Examination::Locked)
+            if (hasstatusline(outcome))
                 statustext->setPlainText(status);
             if (outcome == Examination::Added && n % 30 == 0) {
                 showcount();
@@ -984,7 +984,7 @@ void mainwindow::Listbox1_DropObject(const QList<QUrl> &urls)
         try {
             QString status = statustext->toPlainText();
             outcome = examinecandidate(name, info.absolutePath(), Adder::Drop, m_list, status);
-            if (outcome == Examination::Locked)
+            if (hasstatusline(outcome))
                 statustext->setPlainText(status);
         } catch (...) {
             continue;
