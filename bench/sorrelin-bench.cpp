@@ -15,6 +15,7 @@
 #include "options/popuplists.h"
 #include "options/settingsprofile.h"
 #include "platform/pause.h"
+#include "platform/tempfiles.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
 
@@ -111,6 +112,7 @@ int makeprofile(const QString &path, const QStringList &settings)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    removestaletempfolders();
     QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"--make-profile") {
         if (args.size() < 2)

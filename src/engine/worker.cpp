@@ -86,6 +86,9 @@ private:
         } catch (...) {
             failrow(row);
         }
+        // A failed row leaves no empty page folder of its own making (rmdir takes only an empty one).
+        if (m_rowFailed && m_pageFolderRow == row.index && m_pageFolderMade && !m_pageFolder.isEmpty())
+            QDir().rmdir(m_pageFolder);
         m_state.addprogress(m_args.first);
         return true;
     }
@@ -169,7 +172,7 @@ private:
         if (m_pageFolderRow != row.index) {
             m_pageFolderRow = row.index;
             QString error;
-            m_pageFolder = m_args.pageFolders->claim(row.outputFolder, row.baseName, &error);
+            m_pageFolder = m_args.pageFolders->claim(row.outputFolder, row.baseName, &error, &m_pageFolderMade);
         }
         return m_pageFolder;
     }
@@ -271,6 +274,7 @@ private:
     PageLoader m_loader; // this worker's own codec objects
     bool m_rowFailed = false;
     qint64 m_pageFolderRow = -1;
+    bool m_pageFolderMade = false; // by this worker, for its current row
     QString m_pageFolder;
 };
 

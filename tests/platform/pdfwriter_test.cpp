@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -382,6 +383,25 @@ TEST_F(PdfWriterTest, AFailingDeviceFailsTheWriteAndLeavesNothingBehind)
     }
     ASSERT_TRUE(document.write(path("earlier.pdf"), {}, {}).ok());
     EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
+}
+
+TEST_F(PdfWriterTest, TemporariesOfAKilledWriterGoAtTheNextWrite)
+{
+    // A process killed in the middle of a write leaves its hidden temporary beside the target.
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", "echo half > \"$0/.out.pdf.$$-3fa9.tmp\"; echo $$; kill -9 $$", dir.path()});
+    shell.waitForFinished(10000);
+    const QString killed = QStringLiteral(".out.pdf.%1-3fa9.tmp").arg(QString::fromUtf8(shell.readAllStandardOutput()).trimmed());
+    const QString running = QStringLiteral(".out.pdf.%1-77.tmp").arg(::getpid()); // another write of this process
+    ASSERT_TRUE(fx::writeBytes(path(running), "in the making"));
+    QStringList both{killed, running};
+    both.sort();
+    ASSERT_EQ(leftovers(), both);
+
+    PdfOutputDocument document;
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(5, 5)), 10, 10).ok());
+    ASSERT_TRUE(document.write(path("out.pdf"), {}, {}).ok());
+    EXPECT_EQ(leftovers(), (QStringList{running, "out.pdf"}));
 }
 
 TEST_F(PdfWriterTest, PagesOfOtherDocumentsAreCopiedAsTheyStandAndKeptAlive)

@@ -295,6 +295,25 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     EXPECT_EQ(QImage(g.outPath("one/one.PNG")).size(), QSize(50, 25));
 }
 
+TEST(SplitRun, AFailedJpgRowLeavesNoEmptyPageFolder)
+{
+    // Wider than a JPEG can be: the page loads, its file cannot be written.
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("wide.tif"), 1, fx::TiffPage{70000, 2, 8, 1}));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("old.tif"), 1, fx::TiffPage{70000, 2, 8, 1}));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("fine.tif"), 1));
+    f.add(QStringLiteral("wide.tif"));
+    f.add(QStringLiteral("old.tif"));
+    f.add(QStringLiteral("fine.tif"));
+    ASSERT_TRUE(QDir().mkpath(f.outPath("old"))); // an earlier run's folder: not this row's to remove
+    f.options.fileformat = row(fileformatRows(), "JPG");
+    ASSERT_TRUE(f.run());
+    const QString errors = f.controller.state().snapshot().errorlist;
+    EXPECT_TRUE(errors.contains(f.inputPath("wide.tif")) && errors.contains(f.inputPath("old.tif"))) << errors.toStdString();
+    EXPECT_EQ(QDir(f.outPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"fine", "old"}));
+    EXPECT_TRUE(QFile::exists(f.outPath("fine/fine.JPG")));
+}
+
 TEST(SplitRun, StatusLinesComeInTheOrderOfTheRow)
 {
     const struct
