@@ -2,6 +2,7 @@
 
 #include "pdftools/filereplace.h"
 #include "platform/childprocess.h"
+#include "platform/filesink.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
 #include "platform/resources.h"
@@ -13,11 +14,16 @@
 
 #include <qpdf/QPDFWriter.hh>
 
+#include <cerrno>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace sorrelin::qpdfencryptor {
 
@@ -73,13 +79,34 @@ PdfDocument::OpenResult opensource(const QString &path, const QString &owner, co
     return opened;
 }
 
+// Writes `pdf` over the temporary file at `path` through a sink that never throws inside qpdf:
+// a full or failing disk fails the write instead of ending the program.
+Status writetemporary(QPDF &pdf, const QString &path, const std::function<void(QPDFWriter &)> &configure)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(path, qt_error_string(errno)));
+    const struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    FileSink sink(fd);
+    {
+        QPDFWriter writer(pdf);
+        writer.setOutputPipeline(&sink);
+        configure(writer);
+        writer.write();
+    }
+    sink.finish();
+    if (sink.error() != 0)
+        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(path, qt_error_string(sink.error())));
+    return Status::success();
+}
+
 Status writeplain(QPDF &pdf, const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    QPDFWriter writer(pdf, name.constData());
-    writer.setPreserveEncryption(false);
-    writer.write();
-    return Status::success();
+    return writetemporary(pdf, path, [](QPDFWriter &writer) { writer.setPreserveEncryption(false); });
 }
 
 // The locked road's last write: qf's output with the source's information, passwords and permissions.
@@ -96,16 +123,14 @@ Status writeprotected(const QString &from, const QString &to, const KeptSource &
             info.replaceKey(key, value);
         pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
     }
-    const QByteArray name = QFile::encodeName(to);
     // QPDFWriter keeps pointers to the passwords: keep the buffers alive until it has written.
     const QByteArray userBytes = user.toUtf8();
     const QByteArray ownerBytes = (owner.isEmpty() ? user : owner).toUtf8();
-    QPDFWriter writer(pdf, name.constData());
-    writer.setR6EncryptionParameters(userBytes.constData(), ownerBytes.constData(), kept.accessibility, kept.extract,
-                                     kept.assemble, kept.annotateAndForm, kept.formFilling, kept.modifyOther,
-                                     kept.print, true);
-    writer.write();
-    return Status::success();
+    return writetemporary(pdf, to, [&](QPDFWriter &writer) {
+        writer.setR6EncryptionParameters(userBytes.constData(), ownerBytes.constData(), kept.accessibility,
+                                         kept.extract, kept.assemble, kept.annotateAndForm, kept.formFilling,
+                                         kept.modifyOther, kept.print, true);
+    });
 }
 
 qint64 filesize(const QString &path)

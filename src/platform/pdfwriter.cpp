@@ -1,5 +1,6 @@
 #include "pdfwriter.h"
 
+#include "platform/filesink.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
 #include "platform/qpdfsupport.h"
@@ -19,7 +20,6 @@
 #include <qpdf/QUtil.hh>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -101,61 +101,6 @@ private:
     std::shared_ptr<Spool> m_spool;
     qint64 m_offset;
     qint64 m_length;
-};
-
-using WriteCall = PdfOutputDocument::WriteCall;
-std::atomic<WriteCall> g_writeCall{nullptr};
-
-// Writes to a file descriptor through a buffer: qpdf hands over every token apart, and a
-// system call each made small objects cost more than the data. It never throws: qpdf calls it
-// from its pipeline clean-up too, where an exception ends the process. The first failure is
-// kept, everything after it dropped, and the writer asks for it once qpdf is done.
-class FilePipeline : public Pipeline
-{
-public:
-    explicit FilePipeline(int fd) : Pipeline("file", nullptr), m_fd(fd) { m_buffer.reserve(bufferSize); }
-    void write(unsigned char const *data, size_t len) override
-    {
-        if (m_error != 0)
-            return;
-        if (m_buffer.size() + len > bufferSize)
-            flush();
-        if (len >= bufferSize)
-            writeall(data, len);
-        else
-            m_buffer.insert(m_buffer.end(), data, data + len);
-    }
-    void finish() override { flush(); }
-    void flush()
-    {
-        writeall(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
-    }
-    // The errno of the first failed write; 0 when every write went through.
-    int error() const { return m_error; }
-
-private:
-    static constexpr size_t bufferSize = 1 << 20;
-
-    void writeall(unsigned char const *data, size_t len)
-    {
-        const WriteCall call = g_writeCall.load();
-        while (len > 0 && m_error == 0) {
-            const ssize_t done = call ? call(m_fd, data, len) : ::write(m_fd, data, len);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0) {
-                m_error = done < 0 && errno != 0 ? errno : EIO;
-                return;
-            }
-            data += done;
-            len -= size_t(done);
-        }
-    }
-
-    int m_fd;
-    int m_error = 0;
-    std::vector<unsigned char> m_buffer;
 };
 
 // A file created beside the target, removed unless it was renamed into place.
@@ -558,7 +503,7 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     int writeError = 0;
     try {
         QPDFWriter writer(*m_pdf);
-        FilePipeline out(temporary.fd());
+        FileSink out(temporary.fd());
         writer.setOutputPipeline(&out);
         // Streams go out as they are: picture data is compressed once, when its page is made.
         writer.setDecodeLevel(qpdf_dl_none);
@@ -575,7 +520,7 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
                                              security.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
         }
         writer.write();
-        out.flush(); // in case qpdf did not finish the pipeline
+        out.finish(); // in case qpdf did not finish the pipeline
         writeError = out.error();
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, failuretext(e)));
@@ -595,11 +540,6 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     if (!temporary.renameto(path))
         return Status::failure(QStringLiteral("The file %1 cannot be replaced: %2").arg(path, temporary.error()));
     return Status::success();
-}
-
-void PdfOutputDocument::setwritecallfortests(WriteCall call)
-{
-    g_writeCall.store(call);
 }
 
 } // namespace sorrelin

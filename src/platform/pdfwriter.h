@@ -11,7 +11,6 @@
 
 #include <memory>
 #include <set>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -67,11 +66,6 @@ public:
     Status write(const QString &path, const PdfSecurity &security, const QStringList &protectedPaths);
 
     struct Spool; // compressed picture data waiting to be written
-
-    // Tests put a failing device under the real write path: every write of the output file
-    // goes through `call` (write(2)'s signature) instead; nullptr restores write(2).
-    using WriteCall = ssize_t (*)(int fd, const void *data, size_t length);
-    static void setwritecallfortests(WriteCall call);
 
 private:
     Status refusedpath(const QString &path, const QStringList &protectedPaths) const;

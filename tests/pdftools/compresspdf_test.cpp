@@ -1,5 +1,6 @@
 #include "pdftools/qpdfencryptor.h"
 #include "platform/childprocess.h"
+#include "platform/filesink.h"
 #include "platform/pause.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -64,6 +66,15 @@ protected:
         ASSERT_TRUE(fake.isValid());
         ASSERT_TRUE(ck::writeScript(fake.filePath("qf"), "#!/bin/sh\n" + script));
         setresourcesfolder(fake.path());
+    }
+
+    // A one-page image PDF with both passwords ("user pw", "owner pw"); its bytes.
+    static QByteArray writelocked(const QString &file)
+    {
+        fx::ImagePdfOptions o = imageHeavy(1);
+        o.userPassword = QStringLiteral("user pw");
+        o.ownerPassword = QStringLiteral("owner pw");
+        return fx::writeImagePdf(file, o) ? ck::readAll(file) : QByteArray();
     }
 
     QTemporaryDir dir;
@@ -255,13 +266,26 @@ TEST_F(CompressPdfTest, LockedSourceKeepsPasswordsPermissionsAndInformation)
     }
 }
 
+TEST_F(CompressPdfTest, AFullDiskUnderTheLockedRoadFailsItAndChangesNothing)
+{
+    // The locked road writes its unprotected copy and its protected result itself.
+    const QByteArray before = writelocked(path("locked.pdf"));
+    ASSERT_FALSE(before.isEmpty());
+    FileSink::setwritecallfortests([](int, const void *, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    });
+    const Status status = qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "owner pw", "user pw");
+    FileSink::setwritecallfortests(nullptr);
+    EXPECT_FALSE(status.ok());
+    EXPECT_TRUE(status.error().contains(qt_error_string(ENOSPC))) << status.error().toStdString();
+    EXPECT_EQ(ck::readAll(path("locked.pdf")), before);
+}
+
 TEST_F(CompressPdfTest, LockedSourceThatNeitherPasswordOpensIsLeftAlone)
 {
-    fx::ImagePdfOptions o = imageHeavy(1);
-    o.userPassword = QStringLiteral("user pw");
-    o.ownerPassword = QStringLiteral("owner pw");
-    ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
-    const QByteArray before = ck::readAll(path("locked.pdf"));
+    const QByteArray before = writelocked(path("locked.pdf"));
+    ASSERT_FALSE(before.isEmpty());
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "wrong", "also wrong").ok());
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", QString(), QString()).ok());
     EXPECT_EQ(ck::readAll(path("locked.pdf")), before);

@@ -1,5 +1,6 @@
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
+#include "platform/filesink.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
 #include "pdfchecks.h"
@@ -369,10 +370,10 @@ TEST_F(PdfWriterTest, AFailingDeviceFailsTheWriteAndLeavesNothingBehind)
         for (const long allowed : {0L, 2000L}) {
             g_failWith = error;
             g_allowed = allowed;
-            PdfOutputDocument::setwritecallfortests(failingwrite);
+            FileSink::setwritecallfortests(failingwrite);
             const Status written = document.write(path("earlier.pdf"), {}, {});
             const Status fresh = document.write(path("fresh.pdf"), {"u", "o", false, false}, {});
-            PdfOutputDocument::setwritecallfortests(nullptr);
+            FileSink::setwritecallfortests(nullptr);
             EXPECT_FALSE(written.ok()) << std::strerror(error);
             EXPECT_FALSE(fresh.ok()) << std::strerror(error);
             EXPECT_TRUE(written.error().contains(QString::fromLocal8Bit(std::strerror(error))))

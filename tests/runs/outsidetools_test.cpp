@@ -2,6 +2,7 @@
 // goes into the error list and the log names the step.
 #include "runs_fixture.h"
 
+#include "platform/filesink.h"
 #include "platform/pdfwriter.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
@@ -152,9 +153,9 @@ TEST_F(OutsideToolsTest, AFullDiskFailsTheRowAndLeavesNothingBehind)
     RunFixture f;
     ASSERT_TRUE(fx::writeTiff(f.inputPath("scan.tif"), 2));
     f.add(QStringLiteral("scan.tif"));
-    PdfOutputDocument::setwritecallfortests(fulldisk);
+    FileSink::setwritecallfortests(fulldisk);
     const bool ended = f.run();
-    PdfOutputDocument::setwritecallfortests(nullptr);
+    FileSink::setwritecallfortests(nullptr);
     ASSERT_TRUE(ended);
     EXPECT_EQ(f.controller.state().snapshot().errorlist, f.inputPath("scan.tif") + u'\n');
     EXPECT_EQ(outputs(f), QStringList()) << "neither the claimed name nor a temporary file";
