@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -384,6 +386,24 @@ TEST_F(PdfWriterTest, AFailingDeviceFailsTheWriteAndLeavesNothingBehind)
     }
     ASSERT_TRUE(document.write(path("earlier.pdf"), {}, {}).ok());
     EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
+}
+
+TEST(FileSinkTest, ARealFullDeviceFailsInsideQpdfWithoutEndingTheProcess)
+{
+    // /dev/full fails every write with ENOSPC, also those qpdf makes while it cleans up.
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper(pdf).addPage(
+        QPDFPageObjectHelper(pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 10 10] >>"))),
+        false);
+    FileSink sink(fd);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&sink);
+    EXPECT_NO_THROW(writer.write());
+    EXPECT_EQ(sink.error(), ENOSPC);
+    ::close(fd);
 }
 
 TEST_F(PdfWriterTest, TemporariesOfAKilledWriterGoAtTheNextWrite)

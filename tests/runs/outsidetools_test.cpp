@@ -5,6 +5,7 @@
 #include "platform/filesink.h"
 #include "platform/pdfwriter.h"
 #include "platform/resources.h"
+#include "runs/runstarter.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
 
@@ -146,6 +147,25 @@ TEST_F(OutsideToolsTest, AStopEndsAHangingQfAtOnceAndTheRowFails)
         EXPECT_TRUE(name.endsWith(QStringLiteral(".PDF"))) << name.toStdString();
         EXPECT_TRUE(ck::qpdfCheck(f.outPath(name))) << name.toStdString();
     }
+}
+
+TEST_F(OutsideToolsTest, ExitDuringAHangingQfDoesNotWaitForIt)
+{
+    // The window's Exit: a stop request, then it waits for the workers, without ticking.
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
+    f.add(QStringLiteral("a.tif"));
+    const QString started = fake.filePath("started");
+    fakeqf("touch '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
+    ASSERT_EQ(processall(f.controller, f.options, f.list, {}), StartResult::Started);
+    while (!QFileInfo::exists(started))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    QElapsedTimer clock;
+    clock.start();
+    f.controller.state().requeststop();
+    f.controller.waitforworkers();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(ck::qpdfCheck(f.outPath("a.PDF")));
 }
 
 TEST_F(OutsideToolsTest, AFullDiskFailsTheRowAndLeavesNothingBehind)
