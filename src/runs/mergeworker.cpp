@@ -76,12 +76,15 @@ public:
         // The tail finishes the file once more, also after a stop; a run that wrote nothing
         // leaves any file of that name alone.
         pauseseconds(0.1);
-        if (m_written && !finishfile(m_state, m_output, m_options, m_security).ok())
-            m_state.adderror(m_output);
-        else if (merged.pageCount() == 0)
+        if (m_written) {
+            // The file stays valid; the error list names it as the one left unfinished.
+            if (!finishfile(m_state, m_output, m_options, m_security).ok())
+                m_state.adderror(m_output);
+        } else if (merged.pageCount() == 0) {
             m_state.logline(QFileInfo::exists(m_output)
                                 ? QStringLiteral("No page was merged: %1 was left as it was").arg(m_name)
                                 : QStringLiteral("No page was merged: %1 was not written").arg(m_name));
+        }
     }
 
 private:
