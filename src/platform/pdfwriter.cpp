@@ -118,12 +118,11 @@ public:
     bool create(const QString &target)
     {
         const QFileInfo info(target);
-        removestale(info);
+        removestalebeside(target);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString name = info.absoluteDir().filePath(
-                QStringLiteral(".%1.%2-%3.tmp")
-                    .arg(info.fileName(), QString::number(::getpid()),
-                         QString::number(QRandomGenerator::global()->generate64(), 16)));
+                besideprefix(target) + QString::number(QRandomGenerator::global()->generate64(), 16)
+                + QStringLiteral(".tmp"));
             const QByteArray encoded = QFile::encodeName(name);
             m_fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd >= 0) {
@@ -164,24 +163,6 @@ public:
     const QString &error() const { return m_error; }
 
 private:
-    // Temporaries of the same target that a process of this user left when it was killed
-    // (".NAME.<process id>-<hex>.tmp") go before a new one is made.
-    static void removestale(const QFileInfo &target)
-    {
-        const QDir folder = target.absoluteDir();
-        const QString start = u'.' + target.fileName() + u'.';
-        for (const QString &name : folder.entryList({start + QStringLiteral("*-*.tmp")}, QDir::Files | QDir::Hidden)) {
-            const QString middle = name.mid(start.size(), name.size() - start.size() - 4);
-            bool numeric = false;
-            const qint64 pid = middle.left(middle.indexOf(u'-')).toLongLong(&numeric);
-            const QByteArray path = QFile::encodeName(folder.filePath(name));
-            struct stat info;
-            if (numeric && processgone(pid) && ::lstat(path.constData(), &info) == 0 && S_ISREG(info.st_mode)
-                && info.st_uid == ::getuid())
-                ::unlink(path.constData());
-        }
-    }
-
     int m_fd = -1;
     QByteArray m_name;
     QString m_error;

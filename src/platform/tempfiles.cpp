@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -62,6 +63,30 @@ int removestaletempfolders()
             ++removed;
     }
     return removed;
+}
+
+QString besideprefix(const QString &target)
+{
+    return QStringLiteral(".%1.%2-").arg(QFileInfo(target).fileName()).arg(::getpid());
+}
+
+void removestalebeside(const QString &target)
+{
+    const QFileInfo info(target);
+    const QDir folder = info.absoluteDir();
+    const QString start = u'.' + info.fileName() + u'.';
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(start) || !name.endsWith(QStringLiteral(".tmp")))
+            continue;
+        const qsizetype dash = name.indexOf(u'-', start.size());
+        bool numeric = false;
+        const qint64 pid = name.mid(start.size(), dash - start.size()).toLongLong(&numeric);
+        const QByteArray path = QFile::encodeName(folder.filePath(name));
+        struct stat file;
+        if (dash > 0 && numeric && processgone(pid) && ::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode)
+            && file.st_uid == ::getuid())
+            ::unlink(path.constData());
+    }
 }
 
 QString privatetempfolder()

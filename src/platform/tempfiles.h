@@ -21,6 +21,13 @@ int removestaletempfolders();
 // Whether `pid` names no running process.
 bool processgone(qint64 pid);
 
+// Temporary files beside a file being replaced are named ".<name>.<process id>-<unique>.tmp":
+// the start of that name for `target`, up to and with the "-".
+QString besideprefix(const QString &target);
+// Removes the temporaries beside `target` that processes of this user left when they were
+// killed in the middle of a write; those of running processes stay.
+void removestalebeside(const QString &target);
+
 // A fresh path inside the private folder ("<uuid><suffix>"); nothing is created. Two calls,
 // from any threads, never give the same name. Empty when the folder cannot be made.
 QString uniquetemppath(const QString &suffix = QString());
