@@ -33,7 +33,8 @@ QStringList notutf8names(const QString &folder)
     while (const dirent *entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
         const QString name = QFile::decodeName(raw);
-        if (QFile::encodeName(name) != raw)
+        // A decoded name that names a file after all is that file's, and listed already.
+        if (QFile::encodeName(name) != raw && !QFileInfo::exists(QDir(folder).filePath(name)))
             names << name;
     }
     ::closedir(dir);

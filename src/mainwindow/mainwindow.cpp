@@ -965,6 +965,16 @@ void mainwindow::loadfolders()
         if (outcome == Examination::Added)
             setnoofphotos();
     }
+    // The listing above leaves out names that are not UTF-8: each gets its line instead.
+    try {
+        QString status = statustext->toPlainText();
+        for (const QString &name : notutf8names(*chosen))
+            if (inputkind(name) != InputKind::Refused)
+                examinecandidate(name, *chosen, Adder::AddFolder, m_list, status);
+        if (status != statustext->toPlainText())
+            statustext->setPlainText(status);
+    } catch (...) {
+    }
     addedline(m_list.count() - r0);
 }
 
