@@ -92,8 +92,10 @@ Status perlpdfversion(const QString &path, int code)
         // perl may have changed the file already: the backup then holds what it was.
         if (QFileInfo::exists(backup))
             restorebackup(backup, target, length);
-        if (!run.ok())
-            return Status::failure(run.error + QStringLiteral(": ") + QString::fromUtf8(run.standardError).trimmed());
+        if (!run.ok()) {
+            const QString detail = QString::fromUtf8(run.standardError).trimmed();
+            return Status::failure(run.error + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+        }
         return Status::failure(QStringLiteral("The version patch changed the length of %1").arg(path));
     }
     if (QFileInfo::exists(backup))

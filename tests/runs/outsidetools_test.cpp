@@ -80,7 +80,8 @@ TEST_F(OutsideToolsTest, AFailedFinishingStepIsAnErrorAndTheFileStaysValid)
         {"qf fails", "echo no >&2\nexit 3\n", "", "scan.PDF could not be recompressed: "},
         {"qf crashes", "kill -SEGV $$\n", "", "scan.PDF could not be recompressed: "},
         {"qf writes garbage", "echo garbage > \"$3\"\n", "", "scan.PDF could not be recompressed: qf wrote no readable PDF"},
-        {"perl fails", "cp \"$1\" \"$3\"\n", "exit 2\n", "The PDF version of scan.PDF could not be set: "},
+        {"perl fails", "cp \"$1\" \"$3\"\n", "exit 2\n",
+         "The PDF version of scan.PDF could not be set: perl ended with exit code 2\n"},
     };
     for (const auto &c : cases) {
         RunFixture f;
