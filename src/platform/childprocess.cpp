@@ -60,8 +60,8 @@ ChildResult runchild(const QString &program, const QStringList &arguments, const
 
     if (!options.standardInput.isEmpty()) {
         process.write(options.standardInput);
-        while (process.bytesToWrite() > 0 && !deadline.hasExpired() && process.state() == QProcess::Running
-               && !stoprequested())
+        while (process.bytesToWrite() > 0 && !deadline.hasExpired() && process.state() == QProcess::Running &&
+               !stoprequested())
             process.waitForBytesWritten(int(qBound(qint64(1), deadline.remainingTime(), pollMs)));
         process.closeWriteChannel();
     }

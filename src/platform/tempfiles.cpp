@@ -22,7 +22,8 @@ QTemporaryDir *privatefolder()
 {
     // QTemporaryDir makes the folder with mode 0700; a function-local static is made once, thread-safely.
     static const std::unique_ptr<QTemporaryDir> folder = [] {
-        auto dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + tempfolderprefix() + QStringLiteral("XXXXXX"));
+        auto dir =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + tempfolderprefix() + QStringLiteral("XXXXXX"));
         if (dir->isValid())
             QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return dir;
@@ -47,7 +48,9 @@ int removestaletempfolders()
     static const QRegularExpression ours(QStringLiteral("^sorrelin-([0-9]{1,10})-"));
     const QDir temp(QDir::tempPath());
     int removed = 0;
-    for (const QString &name : temp.entryList({QStringLiteral("sorrelin-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    const QStringList names =
+        temp.entryList({QStringLiteral("sorrelin-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : names) {
         const QRegularExpressionMatch match = ours.match(name);
         if (!match.hasMatch())
             continue;

@@ -37,8 +37,9 @@ TEST(Installed, TheProgramFindsItsHelpersUnderItsPrefix)
     QTemporaryDir prefix(QDir::tempPath() + QStringLiteral("/sorrelin-install-test-XXXXXX"));
     ASSERT_TRUE(prefix.isValid());
     for (const QStringList &extra : {QStringList{}, QStringList{"--component", "bench"}}) {
-        const Ran installed = runprogram(QStringLiteral(SORRELIN_CMAKE),
-                                         QStringList{"--install", SORRELIN_BUILD_DIR, "--prefix", prefix.path()} + extra);
+        const Ran installed =
+            runprogram(QStringLiteral(SORRELIN_CMAKE),
+                       QStringList{"--install", SORRELIN_BUILD_DIR, "--prefix", prefix.path()} + extra);
         ASSERT_EQ(installed.code, 0) << installed.out.toStdString();
     }
     const QString share = prefix.filePath("share/sorrelin");

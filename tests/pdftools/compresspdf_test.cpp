@@ -193,11 +193,14 @@ TEST_F(CompressPdfTest, NotSmallerIsToldApartFromAFailure)
 {
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
     bool notSmaller = false;
+    const auto compress = [&] {
+        return qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller);
+    };
     fakeqf("cp \"$1\" \"$3\"\n");
-    EXPECT_FALSE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller).ok());
+    EXPECT_FALSE(compress().ok());
     EXPECT_TRUE(notSmaller);
     fakeqf("echo garbage > \"$3\"\n");
-    EXPECT_FALSE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller).ok());
+    EXPECT_FALSE(compress().ok());
     EXPECT_FALSE(notSmaller);
 }
 
@@ -275,7 +278,8 @@ TEST_F(CompressPdfTest, AFullDiskUnderTheLockedRoadFailsItAndChangesNothing)
         errno = ENOSPC;
         return -1;
     });
-    const Status status = qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "owner pw", "user pw");
+    const Status status =
+        qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "owner pw", "user pw");
     FileSink::setwritecallfortests(nullptr);
     EXPECT_FALSE(status.ok());
     EXPECT_TRUE(status.error().contains(qt_error_string(ENOSPC))) << status.error().toStdString();

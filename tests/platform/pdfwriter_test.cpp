@@ -395,9 +395,8 @@ TEST(FileSinkTest, ARealFullDeviceFailsInsideQpdfWithoutEndingTheProcess)
     ASSERT_GE(fd, 0);
     QPDF pdf;
     pdf.emptyPDF();
-    QPDFPageDocumentHelper(pdf).addPage(
-        QPDFPageObjectHelper(pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 10 10] >>"))),
-        false);
+    const auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 10 10] >>");
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     FileSink sink(fd);
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&sink);
@@ -412,7 +411,8 @@ TEST_F(PdfWriterTest, TemporariesOfAKilledWriterGoAtTheNextWrite)
     QProcess shell;
     shell.start("/bin/sh", {"-c", "echo half > \"$0/.out.pdf.$$-3fa9.tmp\"; echo $$; kill -9 $$", dir.path()});
     shell.waitForFinished(10000);
-    const QString killed = QStringLiteral(".out.pdf.%1-3fa9.tmp").arg(QString::fromUtf8(shell.readAllStandardOutput()).trimmed());
+    const QString pid = QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    const QString killed = QStringLiteral(".out.pdf.%1-3fa9.tmp").arg(pid);
     const QString running = QStringLiteral(".out.pdf.%1-77.tmp").arg(::getpid()); // another write of this process
     ASSERT_TRUE(fx::writeBytes(path(running), "in the making"));
     QStringList both{killed, running};

@@ -79,7 +79,8 @@ TEST_F(OutsideToolsTest, AFailedFinishingStepIsAnErrorAndTheFileStaysValid)
         {"qf missing", "", "", "scan.PDF could not be recompressed: The recompression tool qf is missing"},
         {"qf fails", "echo no >&2\nexit 3\n", "", "scan.PDF could not be recompressed: "},
         {"qf crashes", "kill -SEGV $$\n", "", "scan.PDF could not be recompressed: "},
-        {"qf writes garbage", "echo garbage > \"$3\"\n", "", "scan.PDF could not be recompressed: qf wrote no readable PDF"},
+        {"qf writes garbage", "echo garbage > \"$3\"\n", "",
+         "scan.PDF could not be recompressed: qf wrote no readable PDF"},
         {"perl fails", "cp \"$1\" \"$3\"\n", "exit 2\n",
          "The PDF version of scan.PDF could not be set: perl ended with exit code 2\n"},
     };
@@ -114,7 +115,8 @@ TEST_F(OutsideToolsTest, AFailedFinishingStepOfTheMergedFileNamesIt)
     ASSERT_TRUE(f.run());
     const RunState::Snapshot s = f.controller.state().snapshot();
     EXPECT_EQ(s.errorlist, f.outPath("m.pdf") + u'\n');
-    EXPECT_TRUE(s.texttoadd.startsWith(QStringLiteral("m.pdf could not be recompressed: "))) << s.texttoadd.toStdString();
+    EXPECT_TRUE(s.texttoadd.startsWith(QStringLiteral("m.pdf could not be recompressed: ")))
+        << s.texttoadd.toStdString();
     EXPECT_EQ(pagecount(f.outPath("m.pdf")), 2);
 }
 

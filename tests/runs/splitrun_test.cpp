@@ -309,7 +309,8 @@ TEST(SplitRun, AFailedJpgRowLeavesNoEmptyPageFolder)
     f.options.fileformat = row(fileformatRows(), "JPG");
     ASSERT_TRUE(f.run());
     const QString errors = f.controller.state().snapshot().errorlist;
-    EXPECT_TRUE(errors.contains(f.inputPath("wide.tif")) && errors.contains(f.inputPath("old.tif"))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(f.inputPath("wide.tif")) && errors.contains(f.inputPath("old.tif")))
+        << errors.toStdString();
     EXPECT_EQ(QDir(f.outPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"fine", "old"}));
     EXPECT_TRUE(QFile::exists(f.outPath("fine/fine.JPG")));
 }
@@ -346,8 +347,8 @@ TEST(SplitRun, StatusLinesComeInTheOrderOfTheRow)
         ASSERT_TRUE(f.run());
         if (QString::fromUtf8(c.input) == u"gone.tif") {
             EXPECT_EQ(f.controller.state().snapshot().texttoadd.toStdString(), c.log);
-            EXPECT_EQ(f.controller.display().statustext, QStringLiteral("All Done\nThese TIFFs could not be processed\n\n")
-                                                             + f.inputPath("gone.tif") + QStringLiteral("\n\n"));
+            const QString end = QStringLiteral("All Done\nThese TIFFs could not be processed\n\n");
+            EXPECT_EQ(f.controller.display().statustext, end + f.inputPath("gone.tif") + QStringLiteral("\n\n"));
         } else {
             EXPECT_EQ(f.controller.display().statustext.toStdString(), c.log) << c.input << " " << c.format;
         }
