@@ -15,6 +15,7 @@
 #include "options/popuplists.h"
 #include "options/settingsprofile.h"
 #include "platform/pause.h"
+#include "platform/tempfiles.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
 
@@ -65,6 +66,8 @@ void addinput(const QString &input, FileListModel &list, QString &statustext)
         const QDir dir(info.absoluteFilePath());
         for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
             examinecandidate(name, dir.absolutePath(), Adder::AddFolder, list, statustext);
+        for (const QString &name : notutf8names(dir.absolutePath()))
+            examinecandidate(name, dir.absolutePath(), Adder::AddFolder, list, statustext);
         return;
     }
     examinecandidate(info.fileName(), info.absolutePath(), Adder::AddFiles, list, statustext);
@@ -109,6 +112,7 @@ int makeprofile(const QString &path, const QStringList &settings)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    removestaletempfolders();
     QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"--make-profile") {
         if (args.size() < 2)

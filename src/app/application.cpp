@@ -7,6 +7,7 @@
 #include "mainwindow/mainwindow.h"
 #include "platform/credentialstore.h"
 #include "platform/preferences.h"
+#include "platform/tempfiles.h"
 #include "runs/runstarter.h"
 
 #include <QAction>
@@ -24,6 +25,8 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     setOrganizationName(justappname);
     setApplicationVersion(Copyright());
     setQuitOnLastWindowClosed(true);
+    // What a crashed or killed earlier run left in the temporary folder.
+    removestaletempfolders();
     m_preferences = std::make_unique<JsonPreferences>();
     m_credentials = std::make_unique<KeychainCredentialStore>();
     m_dialogs = std::make_unique<QtDialogs>();

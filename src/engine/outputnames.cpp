@@ -53,8 +53,10 @@ QString pagefilename(const QString &baseName, qint64 page, const QString &mask, 
     return baseName + u' ' + number + extension;
 }
 
-QString PageFolders::claim(const QString &outputFolder, const QString &baseName, QString *error)
+QString PageFolders::claim(const QString &outputFolder, const QString &baseName, QString *error, bool *created)
 {
+    if (created)
+        *created = false;
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
@@ -85,6 +87,8 @@ QString PageFolders::claim(const QString &outputFolder, const QString &baseName,
         }
         if (!QFileInfo(path).isDir())
             continue;
+        if (created)
+            *created = !exists;
         m_claimed.insert(path);
         return path + u'/';
     }

@@ -37,7 +37,9 @@ public:
     // The folder path for a row, created when missing (with its output folder, but no
     // further parents); empty with `error` set when the name cannot be a folder ("", ".",
     // "..", a name holding "/") or the folder cannot be made.
-    QString claim(const QString &outputFolder, const QString &baseName, QString *error = nullptr);
+    // `created` tells whether this claim made the folder.
+    QString claim(const QString &outputFolder, const QString &baseName, QString *error = nullptr,
+                  bool *created = nullptr);
 
 private:
     std::mutex m_lock;

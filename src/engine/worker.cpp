@@ -7,6 +7,7 @@
 #include "engine/pdfpages.h"
 #include "engine/writestep.h"
 #include "inputlist/pageranges.h"
+#include "platform/childprocess.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfrender.h"
@@ -68,6 +69,7 @@ private:
 
         if (!QFileInfo(row.inputPath).isFile()) {
             m_state.logline(row.inputName + QStringLiteral(" is missing"));
+            m_state.adderror(row.inputPath);
             return true;
         }
         if (m_state.stoprequested()) {
@@ -82,8 +84,12 @@ private:
         } catch (...) {
             row.failed = true;
         }
-        if (row.failed)
+        if (row.failed) {
             m_state.adderror(row.inputPath);
+            // A failed row leaves no empty page folder of its own making (rmdir takes only an empty one).
+            if (m_pageFolderRow == row.index && m_pageFolderMade && !m_pageFolder.isEmpty())
+                QDir().rmdir(m_pageFolder);
+        }
         m_state.addprogress(m_args.first);
         return true;
     }
@@ -132,7 +138,8 @@ private:
             // The name was claimed by an empty file: a row that wrote nothing leaves nothing.
             if (!row.outputPath.isEmpty() && QFileInfo(row.outputPath).size() == 0 && QFile::remove(row.outputPath))
                 row.outputPath.clear();
-            finishingpass(m_state, row.outputPath, row.outputName, m_options, m_security);
+            if (!finishingpass(m_state, row.outputPath, row.outputName, m_options, m_security).ok())
+                row.failed = true;
         }
     }
 
@@ -160,7 +167,7 @@ private:
         if (m_pageFolderRow != row.index) {
             m_pageFolderRow = row.index;
             QString error;
-            m_pageFolder = m_args.pageFolders->claim(row.outputFolder, row.baseName, &error);
+            m_pageFolder = m_args.pageFolders->claim(row.outputFolder, row.baseName, &error, &m_pageFolderMade);
         }
         return m_pageFolder;
     }
@@ -268,6 +275,7 @@ private:
     QStringList m_protected;
     PageLoader m_loader; // this worker's own codec objects
     qint64 m_pageFolderRow = -1;
+    bool m_pageFolderMade = false; // by this worker, for its current row
     QString m_pageFolder;
 };
 
@@ -278,6 +286,8 @@ void processsingle(const SplitWorkerArgs &args)
     if (!args.state)
         return;
     try {
+        // Stop and Exit end a running qf or perl at once.
+        const ChildStopScope stop([state = args.state] { return state->stoprequested(); });
         SplitWorker(args).run();
     } catch (...) {
     }

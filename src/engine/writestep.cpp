@@ -4,7 +4,9 @@
 #include "pdftools/qpdfencryptor.h"
 #include "platform/pause.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringList>
 
 namespace sorrelin {
 
@@ -34,11 +36,20 @@ PdfDocumentInfo mergedinfo(const RunOptions &options)
     return PdfDocumentInfo{options.ptitle, options.psubject, options.pauthor, options.metitle, options.metitle};
 }
 
-void recompressandpatch(const QString &path, const RunOptions &options, const PdfSecurity &security)
+Status recompressandpatch(const QString &path, const RunOptions &options, const PdfSecurity &security)
 {
-    qpdfencryptor::compresspdf(path, path, options.mpdfcompressionlevel, security.ownerPassword, security.userPassword);
+    const QString name = QFileInfo(path).fileName();
+    QStringList failed;
+    bool notSmaller = false;
+    const Status compressed = qpdfencryptor::compresspdf(path, path, options.mpdfcompressionlevel,
+                                                         security.ownerPassword, security.userPassword, &notSmaller);
+    if (!compressed.ok() && !notSmaller)
+        failed << QStringLiteral("%1 could not be recompressed: %2").arg(name, compressed.error());
     pauseseconds(0.1);
-    qpdfencryptor::perlpdfversion(path, options.mpdfversionnumber);
+    const Status patched = qpdfencryptor::perlpdfversion(path, options.mpdfversionnumber);
+    if (!patched.ok())
+        failed << QStringLiteral("The PDF version of %1 could not be set: %2").arg(name, patched.error());
+    return failed.isEmpty() ? Status::success() : Status::failure(failed.join(u'\n'));
 }
 
 Status writestep(PdfOutputDocument &document, const QString &path, const RunOptions &options,
@@ -48,18 +59,29 @@ Status writestep(PdfOutputDocument &document, const QString &path, const RunOpti
     if (!written.ok())
         return written;
     pauseseconds(1.0);
+    // Only the last pass counts: a later pass finishes the file anew.
     recompressandpatch(path, options, security);
     return Status::success();
 }
 
-void finishingpass(RunState &state, const QString &path, const QString &outputName, const RunOptions &options,
-                   const PdfSecurity &security)
+Status finishfile(RunState &state, const QString &path, const RunOptions &options, const PdfSecurity &security)
+{
+    const Status finished = recompressandpatch(path, options, security);
+    if (!finished.ok())
+        for (const QString &line : finished.error().split(u'\n'))
+            state.logline(line);
+    return finished;
+}
+
+Status finishingpass(RunState &state, const QString &path, const QString &outputName, const RunOptions &options,
+                     const PdfSecurity &security)
 {
     state.logline(outputName + QStringLiteral(" is being Saved"));
     pauseseconds(0.05);
     pauseseconds(0.1);
-    if (!path.isEmpty())
-        recompressandpatch(path, options, security);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return Status::success(); // the row wrote nothing
+    return finishfile(state, path, options, security);
 }
 
 } // namespace sorrelin

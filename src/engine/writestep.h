@@ -26,11 +26,17 @@ Status writestep(PdfOutputDocument &document, const QString &path, const RunOpti
                  const PdfSecurity &security, const QStringList &protectedPaths);
 
 // The end of a split row with PDF output: its " is being Saved" line, then recompression and
-// version patch once more (none when `path` is empty: the row has no file).
-void finishingpass(RunState &state, const QString &path, const QString &outputName, const RunOptions &options,
-                   const PdfSecurity &security);
+// version patch once more (none when `path` is empty or not there: the row has no file). A
+// failed step is logged, and fails the pass; the file stays valid.
+Status finishingpass(RunState &state, const QString &path, const QString &outputName, const RunOptions &options,
+                     const PdfSecurity &security);
 
 // Recompression and version patch of a written file, as the write step and the tails do them.
-void recompressandpatch(const QString &path, const RunOptions &options, const PdfSecurity &security);
+// Both are tried; a failure names the steps that failed, for the log, one line each. qf's
+// result not being smaller is no failure: the file is simply kept as it was written.
+Status recompressandpatch(const QString &path, const RunOptions &options, const PdfSecurity &security);
+
+// The last recompression and version patch of a written file, each failed step logged.
+Status finishfile(RunState &state, const QString &path, const RunOptions &options, const PdfSecurity &security);
 
 } // namespace sorrelin

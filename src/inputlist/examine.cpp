@@ -5,6 +5,10 @@
 #include "statustext.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <dirent.h>
 
 namespace sorrelin {
 
@@ -18,6 +22,24 @@ InputKind inputkind(const QString &name)
     if (endsWith(u".jpg") || endsWith(u".jpeg") || endsWith(u".jfif") || endsWith(u".png"))
         return InputKind::Image;
     return InputKind::Refused;
+}
+
+QStringList notutf8names(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        // A decoded name that names a file after all is that file's, and listed already.
+        if (QFile::encodeName(name) != raw && !QFileInfo::exists(QDir(folder).filePath(name)))
+            names << name;
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
 }
 
 QString initialrange(qint64 pageCount)
@@ -35,6 +57,17 @@ Examination examine(const QString &name, const QString &folder, Adder adder)
     // The folder cell always ends in "/", like the Save In text.
     const QString folderCell = folder.endsWith(u'/') ? folder : folder + u'/';
     const QString path = QDir(folder).filePath(name);
+    // A name that is not valid UTF-8 arrives here with replacement characters in place of
+    // its bad bytes, and so names no file: it could never be opened, nor found again.
+    if (path.contains(QChar::ReplacementCharacter) && !QFileInfo::exists(path)) {
+        result.outcome = Examination::NotUtf8;
+        result.statusLine = name.contains(QChar::ReplacementCharacter)
+                                ? name + QStringLiteral(" cannot be added: its name is not valid UTF-8;"
+                                                        " rename the file and add it again")
+                                : name + QStringLiteral(" cannot be added: the name of its folder is not valid UTF-8;"
+                                                        " rename the folder and add it again");
+        return result;
+    }
     qint64 pages = 1;
     QString tag = kTagNotTiled.toString();
 
@@ -71,7 +104,7 @@ Examination::Outcome examinecandidate(const QString &name, const QString &folder
                                       FileListModel &list, QString &statustext)
 {
     const Examination result = examine(name, folder, adder);
-    if (result.outcome == Examination::Locked) {
+    if (hasstatusline(result.outcome)) {
         prependline(statustext, result.statusLine);
     } else if (result.outcome == Examination::Added) {
         const ListRow &r = result.row;

@@ -3,6 +3,7 @@
 #include "filelistmodel.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace sorrelin {
 
@@ -17,10 +18,10 @@ InputKind inputkind(const QString &name);
 
 struct Examination
 {
-    enum Outcome { RefusedByName, Skipped, Locked, Added };
+    enum Outcome { RefusedByName, Skipped, Locked, NotUtf8, Added };
     Outcome outcome = RefusedByName;
     ListRow row;         // the row to append (Added)
-    QString statusLine;  // the line for the top of the status text (Locked)
+    QString statusLine;  // the line for the top of the status text (Locked, NotUtf8)
 };
 
 // Examines the candidate `name` in the folder `folder` (a POSIX path; the row's folder cell
@@ -28,9 +29,20 @@ struct Examination
 Examination examine(const QString &name, const QString &folder, Adder adder);
 
 // Examines the candidate and applies the outcome: appends the tagged row to `list`, or puts
-// the locked message on top of `statustext`.
+// the locked or unusable-name message on top of `statustext`.
 Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder,
                                       FileListModel &list, QString &statustext);
+
+// The entries of `folder` whose names are not valid UTF-8, decoded with replacement characters,
+// in name order. A folder listing leaves them out; the add-folder command examines them too,
+// so that each gets its line rather than vanishing.
+QStringList notutf8names(const QString &folder);
+
+// Whether the outcome put a line on top of the status text.
+inline bool hasstatusline(Examination::Outcome outcome)
+{
+    return outcome == Examination::Locked || outcome == Examination::NotUtf8;
+}
 
 // The range text of a new row: "1" for one page, else "1-" and the count.
 QString initialrange(qint64 pageCount);

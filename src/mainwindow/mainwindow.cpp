@@ -870,7 +870,7 @@ void mainwindow::loadfiles()
         try {
             QString status = statustext->toPlainText();
             outcome = examinecandidate(name, folder, Adder::AddFiles, m_list, status);
-            if (outcome == Examination::Locked)
+            if (hasstatusline(outcome))
                 statustext->setPlainText(status);
             if (outcome == Examination::Added && n % 30 == 0) {
                 showcount();
@@ -928,7 +928,7 @@ void mainwindow::loadfolders()
         try {
             QString status = statustext->toPlainText();
             outcome = examinecandidate(name, target.absolutePath(), Adder::AddFolder, m_list, status);
-            if (outcome == Examination::Locked)
+            if (hasstatusline(outcome))
                 statustext->setPlainText(status);
             if (outcome == Examination::Added && n % 30 == 0) {
                 showcount();
@@ -939,6 +939,16 @@ void mainwindow::loadfolders()
         }
         if (outcome == Examination::Added)
             setnoofphotos();
+    }
+    // The listing above leaves out names that are not UTF-8: each gets its line instead.
+    try {
+        QString status = statustext->toPlainText();
+        for (const QString &name : notutf8names(*chosen))
+            if (inputkind(name) != InputKind::Refused)
+                examinecandidate(name, *chosen, Adder::AddFolder, m_list, status);
+        if (status != statustext->toPlainText())
+            statustext->setPlainText(status);
+    } catch (...) {
     }
     addedline(m_list.count() - r0);
 }
@@ -959,7 +969,7 @@ void mainwindow::Listbox1_DropObject(const QList<QUrl> &urls)
         try {
             QString status = statustext->toPlainText();
             outcome = examinecandidate(name, info.absolutePath(), Adder::Drop, m_list, status);
-            if (outcome == Examination::Locked)
+            if (hasstatusline(outcome))
                 statustext->setPlainText(status);
         } catch (...) {
             continue;

@@ -2,6 +2,7 @@
 
 #include "pdftools/filereplace.h"
 #include "platform/childprocess.h"
+#include "platform/filesink.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
 #include "platform/resources.h"
@@ -13,16 +14,20 @@
 
 #include <qpdf/QPDFWriter.hh>
 
+#include <cerrno>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace sorrelin::qpdfencryptor {
 
 namespace {
-
-constexpr int qfTimeLimitMs = 10 * 60 * 1000;
 
 // What the result of a locked source gets back from it.
 struct KeptSource
@@ -74,13 +79,34 @@ PdfDocument::OpenResult opensource(const QString &path, const QString &owner, co
     return opened;
 }
 
+// Writes `pdf` over the temporary file at `path` through a sink that never throws inside qpdf:
+// a full or failing disk fails the write instead of ending the program.
+Status writetemporary(QPDF &pdf, const QString &path, const std::function<void(QPDFWriter &)> &configure)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(path, qt_error_string(errno)));
+    const struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    FileSink sink(fd);
+    {
+        QPDFWriter writer(pdf);
+        writer.setOutputPipeline(&sink);
+        configure(writer);
+        writer.write();
+    }
+    sink.finish();
+    if (sink.error() != 0)
+        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(path, qt_error_string(sink.error())));
+    return Status::success();
+}
+
 Status writeplain(QPDF &pdf, const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
-    QPDFWriter writer(pdf, name.constData());
-    writer.setPreserveEncryption(false);
-    writer.write();
-    return Status::success();
+    return writetemporary(pdf, path, [](QPDFWriter &writer) { writer.setPreserveEncryption(false); });
 }
 
 // The locked road's last write: qf's output with the source's information, passwords and permissions.
@@ -97,16 +123,14 @@ Status writeprotected(const QString &from, const QString &to, const KeptSource &
             info.replaceKey(key, value);
         pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(info));
     }
-    const QByteArray name = QFile::encodeName(to);
     // QPDFWriter keeps pointers to the passwords: keep the buffers alive until it has written.
     const QByteArray userBytes = user.toUtf8();
     const QByteArray ownerBytes = (owner.isEmpty() ? user : owner).toUtf8();
-    QPDFWriter writer(pdf, name.constData());
-    writer.setR6EncryptionParameters(userBytes.constData(), ownerBytes.constData(), kept.accessibility, kept.extract,
-                                     kept.assemble, kept.annotateAndForm, kept.formFilling, kept.modifyOther,
-                                     kept.print, true);
-    writer.write();
-    return Status::success();
+    return writetemporary(pdf, to, [&](QPDFWriter &writer) {
+        writer.setR6EncryptionParameters(userBytes.constData(), ownerBytes.constData(), kept.accessibility,
+                                         kept.extract, kept.assemble, kept.annotateAndForm, kept.formFilling,
+                                         kept.modifyOther, kept.print, true);
+    });
 }
 
 qint64 filesize(const QString &path)
@@ -116,7 +140,7 @@ qint64 filesize(const QString &path)
 }
 
 Status compress(const QString &src, const QString &dst, const QString &level, const QString &owner,
-                const QString &user)
+                const QString &user, bool &notSmaller)
 {
     if (!QFileInfo(src).isFile())
         return Status::failure(QStringLiteral("%1 does not exist").arg(src));
@@ -159,7 +183,7 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
     if (output.path().isEmpty())
         return Status::failure(QStringLiteral("The private temporary folder cannot be made"));
     ChildOptions options;
-    options.timeLimitMs = qfTimeLimitMs;
+    options.timeLimitMs = qftimelimitms(filesize(input));
     const ChildResult run = runchild(tool, {input, filter.path(), output.path()}, options);
     // A qf that was killed may have left its half-written file beside the output.
     const QFileInfo outputInfo(output.path());
@@ -195,6 +219,7 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
 
     const qint64 before = filesize(input);
     const qint64 after = filesize(candidate);
+    notSmaller = after >= 0 && after >= before;
     if (after < 0 || after >= before)
         return Status::failure(QStringLiteral("The recompressed file is not smaller (%1 bytes, was %2)").arg(after).arg(before));
 
@@ -207,12 +232,24 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
 
 } // namespace
 
-Status compresspdf(const QString &src, const QString &dst, const QString &level, const QString &ownerPassword,
-                   const QString &userPassword)
+int qftimelimitms(qint64 bytes)
 {
+    // qf decodes and codes every picture again: well under a second a megabyte.
+    return int(qMin<qint64>(30000 + qMax<qint64>(bytes, 0) / 256, std::numeric_limits<int>::max()));
+}
+
+Status compresspdf(const QString &src, const QString &dst, const QString &level, const QString &ownerPassword,
+                   const QString &userPassword, bool *notSmaller)
+{
+    bool kept = false;
+    if (notSmaller)
+        *notSmaller = false;
     // Nothing escapes into the worker: qpdf, files and memory all fail here as a Status.
     try {
-        return compress(src, dst, level, ownerPassword, userPassword);
+        const Status status = compress(src, dst, level, ownerPassword, userPassword, kept);
+        if (notSmaller)
+            *notSmaller = kept && !status.ok();
+        return status;
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("Recompression failed: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "filereplace.h"
 
+#include "platform/tempfiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -17,7 +19,8 @@ Status replacefile(const QString &source, const QString &destination)
         return Status::failure(QStringLiteral("Cannot read %1: %2").arg(source, in.errorString()));
 
     const QFileInfo target(destination);
-    QTemporaryFile out(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    removestalebeside(destination);
+    QTemporaryFile out(target.absolutePath() + u'/' + besideprefix(destination) + QStringLiteral("XXXXXX.tmp"));
     if (!out.open())
         return Status::failure(QStringLiteral("Cannot write beside %1: %2").arg(destination, out.errorString()));
 

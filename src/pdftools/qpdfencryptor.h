@@ -19,13 +19,19 @@ QString filterdescription(const QString &level);
 
 // Recompresses src into dst through qf (src may equal dst: in place). owner/user: the passwords the
 // result must carry when src is encrypted (the run's own). Failure leaves dst as it was.
-// Succeeds only when the result is strictly smaller than qf's input.
+// Succeeds only when the result is strictly smaller than qf's input; `notSmaller`, when given,
+// tells that failure (qf did its work, there was nothing to gain) from the others.
 Status compresspdf(const QString &src, const QString &dst, const QString &level,
-                   const QString &ownerPassword, const QString &userPassword);
+                   const QString &ownerPassword, const QString &userPassword, bool *notSmaller = nullptr);
 
 // Writes the header version of `code` (see pdfheaderversion) into the file's "%PDF-x.y" header
 // through perl, in place; the file keeps its length. Failure leaves the file as it was.
 Status perlpdfversion(const QString &path, int code);
+
+// How long qf and perl may take over a file of `bytes` bytes: a while to start, and more for
+// every megabyte they read.
+int qftimelimitms(qint64 bytes);
+int perltimelimitms(qint64 bytes);
 
 struct PageError : std::runtime_error
 {

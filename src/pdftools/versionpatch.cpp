@@ -7,12 +7,11 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <limits>
 
 namespace sorrelin::qpdfencryptor {
 
 namespace {
-
-constexpr int perlTimeLimitMs = 2 * 60 * 1000;
 
 // Rewrites the first "%PDF-" and the three characters after it on the file's first line only:
 // the same bytes inside a stream are data. Only that line is written, in place (it keeps its
@@ -59,6 +58,12 @@ void restorebackup(const QString &backup, const QString &target, qint64 length)
 
 } // namespace
 
+int perltimelimitms(qint64 bytes)
+{
+    // The patch rewrites one line in place; a file it cannot open for writing is copied whole.
+    return int(qMin<qint64>(10000 + qMax<qint64>(bytes, 0) / 1024, std::numeric_limits<int>::max()));
+}
+
 Status perlpdfversion(const QString &path, int code)
 {
     const QString version = pdfheaderversion(code);
@@ -76,7 +81,7 @@ Status perlpdfversion(const QString &path, int code)
         QFile::remove(backup);
 
     ChildOptions options;
-    options.timeLimitMs = perlTimeLimitMs;
+    options.timeLimitMs = perltimelimitms(length);
     // Any of these could make perl read or write the file as text.
     options.unsetEnvironment = {QStringLiteral("PERL_UNICODE"), QStringLiteral("PERLIO"), QStringLiteral("PERL5OPT"),
                                 QStringLiteral("PERL5LIB")};
@@ -87,8 +92,10 @@ Status perlpdfversion(const QString &path, int code)
         // perl may have changed the file already: the backup then holds what it was.
         if (QFileInfo::exists(backup))
             restorebackup(backup, target, length);
-        if (!run.ok())
-            return Status::failure(run.error + QStringLiteral(": ") + QString::fromUtf8(run.standardError).trimmed());
+        if (!run.ok()) {
+            const QString detail = QString::fromUtf8(run.standardError).trimmed();
+            return Status::failure(run.error + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+        }
         return Status::failure(QStringLiteral("The version patch changed the length of %1").arg(path));
     }
     if (QFileInfo::exists(backup))

@@ -8,6 +8,29 @@
 
 namespace sorrelin {
 
+namespace {
+
+thread_local const std::function<bool()> *t_stopped = nullptr;
+
+bool stoprequested()
+{
+    return t_stopped && *t_stopped && (*t_stopped)();
+}
+
+constexpr qint64 pollMs = 20;
+
+} // namespace
+
+ChildStopScope::ChildStopScope(std::function<bool()> stopped) : m_stopped(std::move(stopped)), m_outer(t_stopped)
+{
+    t_stopped = &m_stopped;
+}
+
+ChildStopScope::~ChildStopScope()
+{
+    t_stopped = m_outer;
+}
+
 ChildResult runchild(const QString &program, const QStringList &arguments, const ChildOptions &options)
 {
     ChildResult result;
@@ -51,22 +74,26 @@ ChildResult runchild(const QString &program, const QStringList &arguments, const
 
     if (!options.standardInput.isEmpty()) {
         process.write(options.standardInput);
-        while (process.bytesToWrite() > 0 && !deadline.hasExpired() && process.state() == QProcess::Running)
-            process.waitForBytesWritten(int(qMax<qint64>(deadline.remainingTime(), 1)));
+        while (process.bytesToWrite() > 0 && !deadline.hasExpired() && process.state() == QProcess::Running &&
+               !stoprequested())
+            process.waitForBytesWritten(int(qBound(qint64(1), deadline.remainingTime(), pollMs)));
         process.closeWriteChannel();
     }
 
     // Read as it comes so a chatty child never blocks on a full pipe.
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        process.waitForFinished(int(qBound(qint64(1), deadline.remainingTime(), qint64(200))));
+    bool stopped = false;
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired() && !(stopped = stoprequested())) {
+        process.waitForFinished(int(qBound(qint64(1), deadline.remainingTime(), pollMs)));
         if (!options.discardOutput) {
             result.standardOutput += process.readAllStandardOutput();
             result.standardError += process.readAllStandardError();
         }
     }
     if (process.state() != QProcess::NotRunning) {
-        result.timedOut = true;
-        result.error = QStringLiteral("%1 did not finish in time").arg(program);
+        result.timedOut = !stopped;
+        result.stopped = stopped;
+        result.error = stopped ? QStringLiteral("%1 was stopped").arg(program)
+                               : QStringLiteral("%1 did not finish in time").arg(program);
         process.kill();
         process.waitForFinished(5000);
         return result;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace sorrelin {
 
 struct ChildOptions
@@ -23,6 +25,7 @@ struct ChildResult
     bool started = false;
     bool timedOut = false;
     bool crashed = false;
+    bool stopped = false; // ended by the stop request of its thread
     int exitCode = -1;
     QByteArray standardOutput;
     QByteArray standardError;
@@ -33,7 +36,24 @@ struct ChildResult
 };
 
 // Runs `program` with `arguments` as its own argument vector (never through a shell) and waits
-// for it. Works on any thread, without an event loop.
+// for it. Works on any thread, without an event loop. A child whose thread's stop request
+// (ChildStopScope) is raised is killed at once.
 ChildResult runchild(const QString &program, const QStringList &arguments, const ChildOptions &options = {});
+
+// While it lives, every child runchild starts on this thread is killed as soon as `stopped`
+// returns true (it is asked every few milliseconds), so a run's Stop and Exit never wait on
+// a slow or hanging helper. Scopes nest; the innermost holds.
+class ChildStopScope
+{
+public:
+    explicit ChildStopScope(std::function<bool()> stopped);
+    ~ChildStopScope();
+    ChildStopScope(const ChildStopScope &) = delete;
+    ChildStopScope &operator=(const ChildStopScope &) = delete;
+
+private:
+    std::function<bool()> m_stopped;
+    const std::function<bool()> *m_outer;
+};
 
 } // namespace sorrelin

@@ -1,8 +1,10 @@
 #include "pdfwriter.h"
 
+#include "platform/filesink.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
 #include "platform/qpdfsupport.h"
+#include "platform/tempfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +34,7 @@ namespace sorrelin {
 
 struct PdfOutputDocument::Spool
 {
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/sorrelin-pdf-XXXXXX")}; // mode 0700
+    QTemporaryDir dir{QDir::tempPath() + u'/' + tempfolderprefix() + QStringLiteral("pdf-XXXXXX")}; // mode 0700
     QFile file;
 
     bool open()
@@ -101,50 +103,6 @@ private:
     qint64 m_length;
 };
 
-// Writes to a file descriptor through a buffer: qpdf hands over every token apart, and a
-// system call each made small objects cost more than the data. A failed write throws, which
-// fails the whole write.
-class FilePipeline : public Pipeline
-{
-public:
-    explicit FilePipeline(int fd) : Pipeline("file", nullptr), m_fd(fd) { m_buffer.reserve(bufferSize); }
-    void write(unsigned char const *data, size_t len) override
-    {
-        if (m_buffer.size() + len > bufferSize)
-            flush();
-        if (len >= bufferSize)
-            writeall(data, len);
-        else
-            m_buffer.insert(m_buffer.end(), data, data + len);
-    }
-    void finish() override { flush(); }
-    void flush()
-    {
-        writeall(m_buffer.data(), m_buffer.size());
-        m_buffer.clear();
-    }
-
-private:
-    static constexpr size_t bufferSize = 1 << 20;
-
-    void writeall(unsigned char const *data, size_t len)
-    {
-        while (len > 0) {
-            const ssize_t done = ::write(m_fd, data, len);
-            if (done < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw std::runtime_error(std::string("The file cannot be written: ") + std::strerror(errno));
-            }
-            data += done;
-            len -= size_t(done);
-        }
-    }
-
-    int m_fd;
-    std::vector<unsigned char> m_buffer;
-};
-
 // A file created beside the target, removed unless it was renamed into place.
 class TemporaryBeside
 {
@@ -160,10 +118,11 @@ public:
     bool create(const QString &target)
     {
         const QFileInfo info(target);
+        removestalebeside(target);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString name = info.absoluteDir().filePath(
-                QStringLiteral(".%1.%2.tmp")
-                    .arg(info.fileName(), QString::number(QRandomGenerator::global()->generate64(), 16)));
+                besideprefix(target) + QString::number(QRandomGenerator::global()->generate64(), 16)
+                + QStringLiteral(".tmp"));
             const QByteArray encoded = QFile::encodeName(name);
             m_fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd >= 0) {
@@ -522,9 +481,10 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
         return count;
     };
     const size_t warningsBefore = warnings();
+    int writeError = 0;
     try {
         QPDFWriter writer(*m_pdf);
-        FilePipeline out(temporary.fd());
+        FileSink out(temporary.fd());
         writer.setOutputPipeline(&out);
         // Streams go out as they are: picture data is compressed once, when its page is made.
         writer.setDecodeLevel(qpdf_dl_none);
@@ -541,10 +501,14 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
                                              security.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
         }
         writer.write();
-        out.flush(); // in case qpdf did not finish the pipeline
+        out.finish(); // in case qpdf did not finish the pipeline
+        writeError = out.error();
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, failuretext(e)));
     }
+    if (writeError != 0)
+        return Status::failure(QStringLiteral("The file %1 cannot be written: %2")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(writeError))));
     if (warnings() != warningsBefore)
         return Status::failure(QStringLiteral("The file %1 cannot be written: the pages to copy cannot be read in full")
                                    .arg(path));

@@ -38,7 +38,8 @@ QString resourcesfolder()
     const QString buildTree = QStringLiteral(SORRELIN_BUILD_TREE);
     if (inside(exe, QFileInfo(buildTree).canonicalFilePath()))
         return QStringLiteral(SORRELIN_BUILD_RESOURCES);
-    return QDir::cleanPath(exe + QStringLiteral("/../" SORRELIN_INSTALL_RESOURCES_RELATIVE));
+    // The relative path leads from the bin folder itself.
+    return QDir::cleanPath(exe + QStringLiteral("/" SORRELIN_INSTALL_RESOURCES_RELATIVE));
 }
 
 void setresourcesfolder(const QString &folder)

@@ -9,6 +9,25 @@ namespace sorrelin {
 // Empty when it cannot be made.
 QString privatetempfolder();
 
+// The start of the names of this process's temporary folders in the system's temporary
+// folder: "sorrelin-<process id>-".
+QString tempfolderprefix();
+
+// Removes the temporary folders ("sorrelin-<process id>-...") that processes of this user
+// left when they ended without cleaning up (a crash, a kill). Folders of running processes
+// and of other users stay. Returns how many were removed.
+int removestaletempfolders();
+
+// Whether `pid` names no running process.
+bool processgone(qint64 pid);
+
+// Temporary files beside a file being replaced are named ".<name>.<process id>-<unique>.tmp":
+// the start of that name for `target`, up to and with the "-".
+QString besideprefix(const QString &target);
+// Removes the temporaries beside `target` that processes of this user left when they were
+// killed in the middle of a write; those of running processes stay.
+void removestalebeside(const QString &target);
+
 // A fresh path inside the private folder ("<uuid><suffix>"); nothing is created. Two calls,
 // from any threads, never give the same name. Empty when the folder cannot be made.
 QString uniquetemppath(const QString &suffix = QString());

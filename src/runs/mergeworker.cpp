@@ -6,6 +6,7 @@
 #include "engine/pdfpages.h"
 #include "engine/writestep.h"
 #include "inputlist/pageranges.h"
+#include "platform/childprocess.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
 
@@ -52,6 +53,7 @@ public:
             const QString inputPath = QDir(m_args.table.cell(i, JobTable::FolderColumn)).filePath(inputName);
             if (!QFileInfo(inputPath).isFile()) {
                 m_state.logline(inputName + QStringLiteral(" is missing"));
+                m_state.adderror(inputPath);
                 continue;
             }
             if (m_state.stoprequested()) {
@@ -74,8 +76,15 @@ public:
         // The tail finishes the file once more, also after a stop; a run that wrote nothing
         // leaves any file of that name alone.
         pauseseconds(0.1);
-        if (m_written)
-            recompressandpatch(m_output, m_options, m_security);
+        if (m_written) {
+            // The file stays valid; the error list names it as the one left unfinished.
+            if (!finishfile(m_state, m_output, m_options, m_security).ok())
+                m_state.adderror(m_output);
+        } else if (merged.pageCount() == 0) {
+            m_state.logline(QFileInfo::exists(m_output)
+                                ? QStringLiteral("No page was merged: %1 was left as it was").arg(m_name)
+                                : QStringLiteral("No page was merged: %1 was not written").arg(m_name));
+        }
     }
 
 private:
@@ -93,6 +102,9 @@ private:
         else
             imagepages(merged, inputName, inputPath, m_args.table.cell(i, JobTable::TagColumn), pages.pages);
 
+        // Nothing is written before the first page: an empty file would replace an earlier one.
+        if (merged.pageCount() == 0)
+            return;
         QStringList protectedPaths(m_inputFiles.cbegin(), m_inputFiles.cend());
         if (writestep(merged, m_output, m_options, m_security, protectedPaths).ok())
             m_written = true;
@@ -155,6 +167,8 @@ void processmergeall(const MergeWorkerArgs &args)
     if (!args.state)
         return;
     try {
+        // Stop and Exit end a running qf or perl at once.
+        const ChildStopScope stop([state = args.state] { return state->stoprequested(); });
         MergeWorker(args).run();
     } catch (...) {
     }

@@ -2,9 +2,15 @@
 #include "inputlist/statustext.h"
 #include "support/fixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
@@ -93,6 +99,42 @@ TEST_F(ExamineTest, LockedPdfIsRefusedWithItsLineOnTopAndTheNextCandidateStillCo
     EXPECT_EQ(status, QStringLiteral("report.pdf is a Password Locked PDF Document\nolder line\n"));
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.row(0).name, QStringLiteral("next.pdf"));
+}
+
+TEST_F(ExamineTest, NamesThatAreNotUtf8AreRefusedWithAClearLine)
+{
+    // Real files whose names hold a Latin-1 byte, found as the add-folder command finds them.
+    const QByteArray folder = QFile::encodeName(dir.path());
+    ASSERT_TRUE(fx::writeTiff(path("scan.tif"), 1));
+    ASSERT_EQ(::rename((folder + "/scan.tif").constData(), (folder + "/caf\xe9.tif").constData()), 0);
+    ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 1}));
+    ASSERT_EQ(::mkdir((folder + "/d\xfcr").constData(), 0700), 0);
+    ASSERT_EQ(::rename((folder + "/doc.pdf").constData(), (folder + "/d\xfcr/doc.pdf").constData()), 0);
+    ASSERT_EQ(::close(::open((folder + "/notes\xe9.txt").constData(), O_CREAT | O_WRONLY, 0600)), 0);
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "Qt's listing leaves them out";
+    const QStringList names = notutf8names(dir.path());
+    EXPECT_EQ(names, (QStringList{"caf\uFFFD.tif", "d\uFFFDr", "notes\uFFFD.txt"}));
+    for (const Adder adder : {Adder::AddFiles, Adder::AddFolder, Adder::Drop}) {
+        status.clear();
+        for (const QString &name : names)
+            EXPECT_EQ(add(name, adder), name.endsWith(u".tif") ? Examination::NotUtf8 : Examination::RefusedByName);
+        EXPECT_EQ(examinecandidate("doc.pdf", dir.filePath(names[1]), adder, list, status), Examination::NotUtf8);
+        EXPECT_EQ(status, QStringLiteral("doc.pdf cannot be added: the name of its folder is not valid UTF-8;"
+                                         " rename the folder and add it again\n"
+                                         "caf\uFFFD.tif cannot be added: its name is not valid UTF-8;"
+                                         " rename the file and add it again\n"));
+    }
+    EXPECT_EQ(list.count(), 0);
+
+    // A name that really holds the replacement character is a name like any other.
+    ASSERT_TRUE(fx::writeTiff(path("odd\uFFFD.tif"), 1));
+    EXPECT_EQ(add("odd\uFFFD.tif"), Examination::Added);
+
+    // QTemporaryDir cannot remove what it cannot name.
+    for (const char *raw : {"/caf\xe9.tif", "/d\xfcr/doc.pdf", "/notes\xe9.txt"})
+        ::unlink((folder + raw).constData());
+    ::rmdir((folder + "/d\xfcr").constData());
 }
 
 TEST_F(ExamineTest, OwnerPasswordOnlyPdfIsNotLocked)

@@ -21,7 +21,9 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include <cstdio>
 #include <functional>
+#include <unistd.h>
 
 using namespace sorrelin;
 using sorrelin::fixtures::WindowTest;
@@ -131,6 +133,22 @@ TEST_F(LoaderTest, LoadFoldersTakesTheFolderItsOwnFilesOnly)
         "4 Images added to the list\nlocked.pdf is a Password Locked PDF Document\n"));
     EXPECT_EQ(window->theopenfolder, dir.filePath("in"));
     EXPECT_EQ(window->noofphotos->text(), "No of Documents : 4");
+}
+
+TEST_F(LoaderTest, LoadFoldersNamesAFileWhoseNameIsNotUtf8)
+{
+    const QByteArray folder = QFile::encodeName(dir.filePath("in"));
+    ASSERT_EQ(::rename((folder + "/five.tif").constData(), (folder + "/caf\xe9.tif").constData()), 0);
+    dialogs.folderAnswers = {dir.filePath("in")};
+    window->NSToolbarLoadFolders_Action();
+    QStringList names = column(window->list(), 0);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"photo.JPG", "tiled.TIFF", "two.PDF"}));
+    EXPECT_TRUE(window->statustext->toPlainText().startsWith(
+        "3 Images added to the list\n"
+        "caf\uFFFD.tif cannot be added: its name is not valid UTF-8; rename the file and add it again\n"))
+        << window->statustext->toPlainText().toStdString();
+    ::unlink((folder + "/caf\xe9.tif").constData()); // the temporary folder cannot name it
 }
 
 // Counts the paint events a widget gets and remembers a label's text at the last one.

@@ -1,4 +1,6 @@
 #include "pdftools/qpdfencryptor.h"
+#include "platform/childprocess.h"
+#include "platform/filesink.h"
 #include "platform/pause.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
@@ -7,6 +9,7 @@
 #include "support/pdfchecks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <thread>
 
 using namespace sorrelin;
@@ -60,6 +66,15 @@ protected:
         ASSERT_TRUE(fake.isValid());
         ASSERT_TRUE(ck::writeScript(fake.filePath("qf"), "#!/bin/sh\n" + script));
         setresourcesfolder(fake.path());
+    }
+
+    // A one-page image PDF with both passwords ("user pw", "owner pw"); its bytes.
+    static QByteArray writelocked(const QString &file)
+    {
+        fx::ImagePdfOptions o = imageHeavy(1);
+        o.userPassword = QStringLiteral("user pw");
+        o.ownerPassword = QStringLiteral("owner pw");
+        return fx::writeImagePdf(file, o) ? ck::readAll(file) : QByteArray();
     }
 
     QTemporaryDir dir;
@@ -136,6 +151,59 @@ TEST_F(CompressPdfTest, MissingQfOrSourceChangesNothing)
     EXPECT_EQ(ck::readAll(path("broken.pdf")), QByteArray("%PDF-1.4\nnot really\n"));
 }
 
+TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
+{
+    const QString started = path("started");
+    fakeqf("touch '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
+    ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
+    const QByteArray before = ck::readAll(path("doc.pdf"));
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        while (!QFileInfo::exists(started))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Status status = Status::success();
+    bool notSmaller = true;
+    {
+        const ChildStopScope scope([&] { return stop.load(); });
+        status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller);
+    }
+    stopper.join();
+    EXPECT_LT(clock.elapsed(), 10000) << "the stop ends qf at once, long before its time limit";
+    EXPECT_FALSE(status.ok());
+    EXPECT_FALSE(notSmaller);
+    EXPECT_TRUE(status.error().contains(QStringLiteral("was stopped"))) << status.error().toStdString();
+    EXPECT_EQ(ck::readAll(path("doc.pdf")), before);
+}
+
+TEST_F(CompressPdfTest, OutsideToolsGetTimeByTheSizeOfTheirWork)
+{
+    // A small file gets far less than the ten minutes every call once had; a large one more.
+    EXPECT_LE(qpdfencryptor::qftimelimitms(1 << 20), 60000);
+    EXPECT_LE(qpdfencryptor::perltimelimitms(1 << 20), 20000);
+    EXPECT_GT(qpdfencryptor::qftimelimitms(qint64(1) << 30), qpdfencryptor::qftimelimitms(1 << 20) * 10);
+    EXPECT_GT(qpdfencryptor::perltimelimitms(qint64(1) << 30), qpdfencryptor::perltimelimitms(1 << 20) * 10);
+    EXPECT_GT(qpdfencryptor::qftimelimitms(qint64(1) << 40), 0) << "no overflow";
+}
+
+TEST_F(CompressPdfTest, NotSmallerIsToldApartFromAFailure)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
+    bool notSmaller = false;
+    const auto compress = [&] {
+        return qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller);
+    };
+    fakeqf("cp \"$1\" \"$3\"\n");
+    EXPECT_FALSE(compress().ok());
+    EXPECT_TRUE(notSmaller);
+    fakeqf("echo garbage > \"$3\"\n");
+    EXPECT_FALSE(compress().ok());
+    EXPECT_FALSE(notSmaller);
+}
+
 TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndNoPassword)
 {
     const QString log = path("qf.log");
@@ -201,13 +269,27 @@ TEST_F(CompressPdfTest, LockedSourceKeepsPasswordsPermissionsAndInformation)
     }
 }
 
+TEST_F(CompressPdfTest, AFullDiskUnderTheLockedRoadFailsItAndChangesNothing)
+{
+    // The locked road writes its unprotected copy and its protected result itself.
+    const QByteArray before = writelocked(path("locked.pdf"));
+    ASSERT_FALSE(before.isEmpty());
+    FileSink::setwritecallfortests([](int, const void *, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    });
+    const Status status =
+        qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "owner pw", "user pw");
+    FileSink::setwritecallfortests(nullptr);
+    EXPECT_FALSE(status.ok());
+    EXPECT_TRUE(status.error().contains(qt_error_string(ENOSPC))) << status.error().toStdString();
+    EXPECT_EQ(ck::readAll(path("locked.pdf")), before);
+}
+
 TEST_F(CompressPdfTest, LockedSourceThatNeitherPasswordOpensIsLeftAlone)
 {
-    fx::ImagePdfOptions o = imageHeavy(1);
-    o.userPassword = QStringLiteral("user pw");
-    o.ownerPassword = QStringLiteral("owner pw");
-    ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
-    const QByteArray before = ck::readAll(path("locked.pdf"));
+    const QByteArray before = writelocked(path("locked.pdf"));
+    ASSERT_FALSE(before.isEmpty());
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "wrong", "also wrong").ok());
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", QString(), QString()).ok());
     EXPECT_EQ(ck::readAll(path("locked.pdf")), before);

@@ -1,12 +1,19 @@
 #include "pdftools/qpdfencryptor.h"
+#include "platform/childprocess.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
@@ -42,6 +49,37 @@ TEST_F(PerlPdfVersionTest, WritesTheCodesHeaderVersionKeepingTheLength)
         EXPECT_TRUE(ck::qpdfCheck(path("doc.pdf")));
         EXPECT_FALSE(QFileInfo::exists(path("doc.pdf_orig.pdf")));
     }
+}
+
+TEST_F(PerlPdfVersionTest, AHangingPerlEndsAtTheStopRequestAndLeavesTheFile)
+{
+    // A perl first on the PATH that never ends.
+    QTemporaryDir bin;
+    const QString started = bin.filePath("started");
+    ASSERT_TRUE(ck::writeScript(bin.filePath("perl"),
+                                "#!/bin/sh\ntouch '" + QFile::encodeName(started) + "'\nexec sleep 600\n"));
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + savedPath);
+    ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 2}));
+    const QByteArray before = ck::readAll(path("doc.pdf"));
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        while (!QFileInfo::exists(started))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stop = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    Status status = Status::success();
+    {
+        const ChildStopScope scope([&] { return stop.load(); });
+        status = qpdfencryptor::perlpdfversion(path("doc.pdf"), 4);
+    }
+    stopper.join();
+    qputenv("PATH", savedPath);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(ck::readAll(path("doc.pdf")), before);
 }
 
 TEST_F(PerlPdfVersionTest, RewritesOnlyTheFirstOccurrenceOnTheFirstLine)

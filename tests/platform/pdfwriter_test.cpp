@@ -1,5 +1,6 @@
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
+#include "platform/filesink.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
 #include "pdfchecks.h"
@@ -7,14 +8,20 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +92,23 @@ Picture jpegpicture(const QImage &image)
 {
     const QByteArray bytes = jpegof(image);
     return Picture::fromImage(QImage::fromData(bytes, "JPEG"), 150, 150).withJpegData(bytes);
+}
+
+// A device that takes the first bytes of a file, then fails every write with g_failWith.
+std::atomic<int> g_failWith{0};
+std::atomic<long> g_allowed{0};
+
+ssize_t failingwrite(int fd, const void *data, size_t length)
+{
+    const long left = g_allowed.load();
+    if (left <= 0) {
+        errno = g_failWith.load();
+        return -1;
+    }
+    const ssize_t done = ::write(fd, data, std::min<size_t>(length, size_t(left)));
+    if (done > 0)
+        g_allowed -= done;
+    return done;
 }
 
 QByteArray readall(const QString &path)
@@ -333,6 +357,72 @@ TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
     EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
     QStringList expected{"earlier.pdf", "hard.pdf", "input.pdf", "link.pdf"};
     EXPECT_EQ(leftovers(), expected) << "no temporary file stays behind";
+}
+
+TEST_F(PdfWriterTest, AFailingDeviceFailsTheWriteAndLeavesNothingBehind)
+{
+    // The sink fails inside QPDFWriter::write, at the start or in the middle of the file, and
+    // once more when qpdf finishes its pipelines; the write reports it and the earlier file
+    // stays as it was.
+    ASSERT_TRUE(fx::writeBytes(path("earlier.pdf"), "earlier contents"));
+    PdfOutputDocument document;
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(noisemono(600, 600)), 100, 100).ok());
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(300, 300)), 100, 100).ok());
+    for (const int error : {ENOSPC, EIO, EDQUOT, EFBIG}) {
+        for (const long allowed : {0L, 2000L}) {
+            g_failWith = error;
+            g_allowed = allowed;
+            FileSink::setwritecallfortests(failingwrite);
+            const Status written = document.write(path("earlier.pdf"), {}, {});
+            const Status fresh = document.write(path("fresh.pdf"), {"u", "o", false, false}, {});
+            FileSink::setwritecallfortests(nullptr);
+            EXPECT_FALSE(written.ok()) << std::strerror(error);
+            EXPECT_FALSE(fresh.ok()) << std::strerror(error);
+            EXPECT_TRUE(written.error().contains(QString::fromLocal8Bit(std::strerror(error))))
+                << written.error().toStdString();
+            EXPECT_EQ(readall(path("earlier.pdf")), "earlier contents");
+            EXPECT_EQ(leftovers(), QStringList{"earlier.pdf"}) << std::strerror(error) << " after " << allowed;
+        }
+    }
+    ASSERT_TRUE(document.write(path("earlier.pdf"), {}, {}).ok());
+    EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
+}
+
+TEST(FileSinkTest, ARealFullDeviceFailsInsideQpdfWithoutEndingTheProcess)
+{
+    // /dev/full fails every write with ENOSPC, also those qpdf makes while it cleans up.
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QPDF pdf;
+    pdf.emptyPDF();
+    const auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 10 10] >>");
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    FileSink sink(fd);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&sink);
+    EXPECT_NO_THROW(writer.write());
+    EXPECT_EQ(sink.error(), ENOSPC);
+    ::close(fd);
+}
+
+TEST_F(PdfWriterTest, TemporariesOfAKilledWriterGoAtTheNextWrite)
+{
+    // A process killed in the middle of a write leaves its hidden temporary beside the target.
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", "echo half > \"$0/.out.pdf.$$-3fa9.tmp\"; echo $$; kill -9 $$", dir.path()});
+    shell.waitForFinished(10000);
+    const QString pid = QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    const QString killed = QStringLiteral(".out.pdf.%1-3fa9.tmp").arg(pid);
+    const QString running = QStringLiteral(".out.pdf.%1-77.tmp").arg(::getpid()); // another write of this process
+    ASSERT_TRUE(fx::writeBytes(path(running), "in the making"));
+    QStringList both{killed, running};
+    both.sort();
+    ASSERT_EQ(leftovers(), both);
+
+    PdfOutputDocument document;
+    ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(5, 5)), 10, 10).ok());
+    ASSERT_TRUE(document.write(path("out.pdf"), {}, {}).ok());
+    EXPECT_EQ(leftovers(), (QStringList{running, "out.pdf"}));
 }
 
 TEST_F(PdfWriterTest, PagesOfOtherDocumentsAreCopiedAsTheyStandAndKeptAlive)

@@ -9,6 +9,7 @@
 #include <QDir>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <mutex>
 #include <vector>
@@ -120,6 +121,35 @@ TEST(MergeRun, AFailedRowIsReportedAndTheOthersAreMerged)
     EXPECT_EQ(pagecount(f.outPath("m.pdf")), 3);
 }
 
+TEST(MergeRun, ARunThatMergesNoPageLeavesTheEarlierFileAsItWas)
+{
+    // Every input fails: the earlier merged file keeps its pages, and none is made anew.
+    for (const bool earlier : {true, false}) {
+        RunFixture f;
+        ASSERT_TRUE(fx::writeBytes(f.inputPath("bad.png"), "\x89PNG\r\n\x1a\n broken"));
+        ASSERT_TRUE(fx::writeBytes(f.inputPath("bad.pdf"), "%PDF-1.4 broken"));
+        f.add(QStringLiteral("bad.png"));
+        f.add(QStringLiteral("bad.pdf"));
+        if (earlier) {
+            ASSERT_TRUE(fx::writePdf(f.outPath("Combined.PDF"), fx::PdfOptions{3}));
+        }
+        merged(f, QStringLiteral("Combined.PDF"));
+        ASSERT_TRUE(f.run());
+        const RunState::Snapshot s = f.controller.state().snapshot();
+        EXPECT_TRUE(s.errorlist.contains(f.inputPath("bad.png")) && s.errorlist.contains(f.inputPath("bad.pdf")));
+        if (earlier) {
+            EXPECT_EQ(pagecount(f.outPath("Combined.PDF")), 3);
+            EXPECT_TRUE(s.texttoadd.startsWith(QStringLiteral("No page was merged: Combined.PDF was left as it was\n")))
+                << s.texttoadd.toStdString();
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(f.outPath("Combined.PDF")));
+            EXPECT_TRUE(s.texttoadd.startsWith(QStringLiteral("No page was merged: Combined.PDF was not written\n")))
+                << s.texttoadd.toStdString();
+        }
+        EXPECT_EQ(QDir(f.outPath()).entryList(QDir::Files | QDir::Hidden).size(), earlier ? 1 : 0);
+    }
+}
+
 TEST(MergeRun, AStopStillLeavesAFinishedMergedFile)
 {
     RunFixture f;
@@ -168,10 +198,11 @@ TEST(MergeRun, StatusLinesComeInTheOrderOfTheRows)
     // A write step after each written row, then the tail's two tenths.
     EXPECT_EQ(pauses, (std::vector<double>{1.0, 0.1, 1.0, 0.1, 0.1, 0.1}));
     // A page of a PDF input is logged after it joined the file; an image page before it is read.
-    // The missing last row leaves no " is being Saved" line.
-    EXPECT_EQ(f.controller.display().statustext.toStdString(),
-              "All Done\ngone.tif is missing\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
+    // The missing last row leaves no " is being Saved" line, and goes into the error list.
+    EXPECT_EQ(f.controller.state().snapshot().texttoadd.toStdString(),
+              "gone.tif is missing\ndoc.pdf Page 2 is being Processed\ndoc.pdf Page 1 is being Processed\n"
               "doc.pdf is being Processed\na.tif Page 1 is being Processed\na.tif is being Processed\n");
+    EXPECT_EQ(f.controller.state().snapshot().errorlist, f.inputPath("gone.tif") + u'\n');
     EXPECT_EQ(f.controller.state().snapshot().nowvalue, 2);
     EXPECT_EQ(pagecount(f.outPath("m.pdf")), 3);
 }

@@ -212,7 +212,9 @@ TEST(SplitRun, MissingInputsAndFailedPagesAreReportedWhileTheRowIsWritten)
     const QString status = f.controller.display().statustext;
     EXPECT_TRUE(status.startsWith(QStringLiteral("All Done\nThese TIFFs could not be processed\n\n"))) << status.toStdString();
     EXPECT_TRUE(status.contains(f.inputPath("two.tif")));
-    EXPECT_FALSE(status.contains(f.inputPath("gone.tif")));
+    // An input that vanished after it was added is a failure too, not only a line of the log.
+    EXPECT_TRUE(status.contains(f.inputPath("gone.tif")));
+    EXPECT_TRUE(f.controller.state().snapshot().texttoadd.contains(QStringLiteral("gone.tif is missing\n")));
     EXPECT_EQ(pagecount(f.outPath("two.PDF")), 2);
     EXPECT_EQ(pagecount(f.outPath("ok.PDF")), 1);
     EXPECT_FALSE(QFile::exists(f.outPath("gone.PDF")));
@@ -375,6 +377,26 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     EXPECT_EQ(QImage(g.outPath("one/one.PNG")).size(), QSize(50, 25));
 }
 
+TEST(SplitRun, AFailedJpgRowLeavesNoEmptyPageFolder)
+{
+    // Wider than a JPEG can be: the page loads, its file cannot be written.
+    RunFixture f;
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("wide.tif"), 1, fx::TiffPage{70000, 2, 8, 1}));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("old.tif"), 1, fx::TiffPage{70000, 2, 8, 1}));
+    ASSERT_TRUE(fx::writeTiff(f.inputPath("fine.tif"), 1));
+    f.add(QStringLiteral("wide.tif"));
+    f.add(QStringLiteral("old.tif"));
+    f.add(QStringLiteral("fine.tif"));
+    ASSERT_TRUE(QDir().mkpath(f.outPath("old"))); // an earlier run's folder: not this row's to remove
+    f.options.fileformat = row(fileformatRows(), "JPG");
+    ASSERT_TRUE(f.run());
+    const QString errors = f.controller.state().snapshot().errorlist;
+    EXPECT_TRUE(errors.contains(f.inputPath("wide.tif")) && errors.contains(f.inputPath("old.tif")))
+        << errors.toStdString();
+    EXPECT_EQ(QDir(f.outPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"fine", "old"}));
+    EXPECT_TRUE(QFile::exists(f.outPath("fine/fine.JPG")));
+}
+
 TEST(SplitRun, StatusLinesComeInTheOrderOfTheRow)
 {
     const struct
@@ -394,7 +416,7 @@ TEST(SplitRun, StatusLinesComeInTheOrderOfTheRow)
         {"doc.pdf", "PNG",
          "All Done\ndoc 2.PNG is being Saved\ndoc.pdf Page 2 is being Processed\ndoc 1.PNG is being Saved\n"
          "doc.pdf Page 1 is being Processed\ndoc.pdf is being Processed\n"},
-        {"gone.tif", "PDF", "All Done\ngone.tif is missing\n"},
+        {"gone.tif", "PDF", "gone.tif is missing\n"}, // the log; the end text shows the error list
     };
     for (const auto &c : cases) {
         RunFixture f;
@@ -405,7 +427,13 @@ TEST(SplitRun, StatusLinesComeInTheOrderOfTheRow)
         QFile::remove(f.inputPath("gone.tif"));
         f.options.fileformat = row(fileformatRows(), c.format);
         ASSERT_TRUE(f.run());
-        EXPECT_EQ(f.controller.display().statustext.toStdString(), c.log) << c.input << " " << c.format;
+        if (QString::fromUtf8(c.input) == u"gone.tif") {
+            EXPECT_EQ(f.controller.state().snapshot().texttoadd.toStdString(), c.log);
+            const QString end = QStringLiteral("All Done\nThese TIFFs could not be processed\n\n");
+            EXPECT_EQ(f.controller.display().statustext, end + f.inputPath("gone.tif") + QStringLiteral("\n\n"));
+        } else {
+            EXPECT_EQ(f.controller.display().statustext.toStdString(), c.log) << c.input << " " << c.format;
+        }
         EXPECT_EQ(f.controller.state().snapshot().nowvalue, QString::fromUtf8(c.input) == "gone.tif" ? 0 : 1);
     }
 }

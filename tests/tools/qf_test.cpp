@@ -48,7 +48,9 @@ void writeFlatImagePdf(const QString &path, int pixels)
     page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 288 0 0 288 0 0 cm /Im0 Do Q\n"));
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
-    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    // QPDFWriter keeps the file name until it has written: the bytes must outlive it.
+    const QByteArray name = QFile::encodeName(path);
+    QPDFWriter writer(pdf, name.constData());
     writer.setCompressStreams(true);
     writer.write();
 }
