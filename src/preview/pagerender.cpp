@@ -1,5 +1,6 @@
 #include "preview/pagerender.h"
 
+#include "platform/childprocess.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfrender.h"
 
@@ -62,6 +63,8 @@ PageRender renderpdfpage(const QString &path, int index, const RenderLimits &lim
             return failed(QStringLiteral("Page %1 has no size").arg(index + 1));
         if (cancelled(cancel))
             return failed(QStringLiteral("The render was superseded"));
+        // A newer choice ends the renderer process at once rather than waiting for its page.
+        const ChildStopScope superseded([cancel] { return cancelled(cancel); });
         PdfRenderBounds bounds;
         if (limits.pixelCap > 0)
             bounds.maxPixels = std::min(bounds.maxPixels, limits.pixelCap);

@@ -3,7 +3,11 @@
 #include "previewfixtures.h"
 #include "support/fixtures.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +83,26 @@ TEST_F(PageRenderTest, MissingPagesAndUnreadableFilesFailApart)
 
     std::atomic<bool> cancelled{true};
     EXPECT_EQ(renderpdfpage(path("two.pdf"), 0, {}, &cancelled).outcome, PageRender::Outcome::Failed);
+}
+
+TEST_F(PageRenderTest, ANewerChoiceEndsTheRendererProcessAtOnce)
+{
+    ASSERT_TRUE(fx::writeShadedPdf(path("a0.pdf"), {1, 2384, 3370}));
+    const RenderLimits full{288, {}, kFullPagePixelCap};
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(renderpdfpage(path("a0.pdf"), 0, full).ok());
+    const qint64 whole = clock.elapsed();
+
+    std::atomic<bool> cancel{false};
+    std::thread chooser([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        cancel = true;
+    });
+    clock.restart();
+    const PageRender superseded = renderpdfpage(path("a0.pdf"), 0, full, &cancel);
+    const qint64 cut = clock.elapsed();
+    chooser.join();
+    EXPECT_EQ(superseded.outcome, PageRender::Outcome::Failed);
+    EXPECT_LT(cut, whole / 2) << "the whole page took " << whole << " ms";
 }
