@@ -171,7 +171,7 @@ bool writePdf(const QString &path, const PdfOptions &options)
             QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
         for (int n = 1; n <= options.pages; ++n) {
             const std::string content =
-                "BT /F1 24 Tf 72 " + std::to_string(int(options.height) - 100) + " Td (Page " + std::to_string(n) + ") Tj ET";
+                "BT /F1 24 Tf 72 " + QUtil::double_to_string(options.height - 100, 0) + " Td (Page " + std::to_string(n) + ") Tj ET";
             QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content);
             QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
                 "<< /Type /Page /MediaBox [0 0 " + QUtil::double_to_string(options.width) + " " +
