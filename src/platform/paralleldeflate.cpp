@@ -64,10 +64,10 @@ QByteArray inonepiece(const void *data, size_t size, int level)
 // 0 when the data is not one complete deflate stream of `length` bytes.
 size_t makecontinuable(unsigned char *data, size_t n, size_t length)
 {
+    std::vector<unsigned char> scratch(size_t(1) << 16);
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return 0;
-    std::vector<unsigned char> scratch(size_t(1) << 16);
     z.next_in = data;
     z.avail_in = uInt(n);
     size_t headerByte = 0; // where the final-block bit of the block being read is
