@@ -1,11 +1,10 @@
 #include "pdfimagestreams.h"
 
-#include <libdeflate.h>
+#include "paralleldeflate.h"
+
 #include <tiffio.h>
 
 #include <cstring>
-#include <limits>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -53,26 +52,11 @@ QByteArray packedmono(const QImage &mono, bool zeroBlack)
 // memory whole anyway.
 constexpr int flateLevel = 3;
 
-struct CompressorFree
-{
-    void operator()(libdeflate_compressor *c) const { libdeflate_free_compressor(c); }
-};
-
-// The zlib-wrapped deflate data (what /FlateDecode reads) of `size` bytes at `data`.
+// The zlib-wrapped deflate data (what /FlateDecode reads) of `size` bytes at `data`; a large
+// page on several cores.
 QByteArray flated(const void *data, size_t size)
 {
-    const std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(libdeflate_alloc_compressor(flateLevel));
-    if (!compressor)
-        throw std::runtime_error("No memory to compress the picture");
-    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
-    if (bound > size_t(std::numeric_limits<qsizetype>::max()))
-        throw std::runtime_error("The picture is too large to compress");
-    QByteArray out(qsizetype(bound), Qt::Uninitialized);
-    const size_t written = libdeflate_zlib_compress(compressor.get(), data, size, out.data(), bound);
-    if (written == 0)
-        throw std::runtime_error("The picture cannot be compressed");
-    out.truncate(qsizetype(written));
-    return out;
+    return paralleldeflate::zlibcompress(data, size, flateLevel);
 }
 
 QByteArray flated(const QByteArray &data)

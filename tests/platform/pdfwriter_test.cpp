@@ -69,6 +69,17 @@ QImage greyramp(int width, int height)
     return image;
 }
 
+// A grey scan, roughly: light paper with noise and dark strokes; large enough to be deflated in chunks.
+QImage noisygrey(int width, int height)
+{
+    std::mt19937 rng(808);
+    QImage image(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.scanLine(y)[x] = uchar((y / 9) % 5 == 0 && (x / 13) % 4 != 0 ? 30 + rng() % 40 : 215 + rng() % 30);
+    return image;
+}
+
 QImage colours(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB888);
@@ -152,6 +163,7 @@ TEST_F(PdfWriterTest, PicturesGoInLosslesslyInTheirOwnKind)
         {"text-like 1-bit", Picture::fromImage(textlikemono(203, 97), 204, 98), "gray", 1, "ccitt"},
         {"noise 1-bit", Picture::fromImage(noisemono(64, 40)), "gray", 1, "image"},
         {"grey", Picture::fromImage(greyramp(70, 33)), "gray", 8, "image"},
+        {"large noisy grey", Picture::fromImage(noisygrey(1701, 1903)), "gray", 8, "image"},
         {"rgb", Picture::fromImage(colours(45, 37)), "rgb", 8, "image"},
         {"rgb jpeg", rgbJpeg, "rgb", 8, "jpeg"},
         {"grey jpeg", greyJpeg, "gray", 8, "jpeg"},
