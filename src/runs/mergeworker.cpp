@@ -77,6 +77,9 @@ public:
         // leaves any file of that name alone.
         pauseseconds(0.1);
         if (m_written) {
+            // This pass is what a stop leaves the file with, so the stop request that led here
+            // does not end its helpers; their time limits still bound them.
+            const ChildStopScope finishing([] { return false; });
             // The file stays valid; the error list names it as the one left unfinished.
             if (!finishfile(m_state, m_output, m_options, m_security).ok())
                 m_state.adderror(m_output);
