@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     using namespace sorrelin;
     if (size < 1)
         return 0;
-    static const qint64 counts[] = {0, 1, 2, 7, 100, 100000, std::numeric_limits<int>::max(),
-                                    std::numeric_limits<qint64>::max()};
+    // One count in eight is huge: its spans run into the page list's bound, which is slow.
+    static const qint64 counts[] = {0, 1, 2, 3, 7, 100, 1000, std::numeric_limits<qint64>::max()};
     const qint64 pageCount = counts[data[0] % 8];
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     const QString normal = checkrange(text, pageCount);

@@ -12,9 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace sorrelin;
     const QString path = fuzz::writeinput(QStringLiteral("input.pdf"), data, size);
-    const PdfDocument::OpenResult opened = PdfDocument::open(path);
+    PdfDocument::OpenResult opened = PdfDocument::open(path);
+    // The seeds' locked files open with "user"; a run opens them with its own password.
+    if (opened.locked())
+        opened = PdfDocument::open(path, QStringLiteral("user"));
     if (!opened.ok())
         return 0;
+    (void)opened.document->needsPassword();
     const auto &document = opened.document;
     (void)document->isEncrypted();
     (void)document->info();

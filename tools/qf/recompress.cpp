@@ -350,7 +350,8 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
         return false; // indexed, CMYK, separation and other unusual colour spaces
     const long long width = widthObject.getIntValue();
     const long long height = heightObject.getIntValue();
-    if (width < 1 || height < 1 || width * height > maxPixels)
+    // Each side on its own first: the product of two huge sides would overflow.
+    if (width < 1 || height < 1 || width > maxPixels || height > maxPixels || width * height > maxPixels)
         return false;
 
     const std::vector<std::string> filters = filtersof(dict);

@@ -1,0 +1,48 @@
+// Inputs the fuzz targets (fuzz/qfimages.cpp) found faults with, through qf's image pass.
+#include "recompress.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <gtest/gtest.h>
+
+using namespace sorrelin;
+
+namespace {
+
+QByteArray fuzzcase(const char *name)
+{
+    QFile file(QDir(QStringLiteral(SORRELIN_FUZZCASES_DIR)).filePath(QString::fromLatin1(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST(QfFuzzCases, ImageWhoseSidesMultiplyBeyondSixtyFourBitsStaysAsItIs)
+{
+    // 2^32 x 2^32 pixels: the product wrapped to 0 and passed the pixel limit, and the
+    // image came out as a 0 x 0 stream.
+    const QByteArray bytes = fuzzcase("qfimages-image-size-product-overflow.pdf");
+    ASSERT_FALSE(bytes.isEmpty());
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("case", bytes.constData(), size_t(bytes.size()));
+    QPDFObjectHandle image = pdf.getObjectByID(5, 0);
+    ASSERT_TRUE(image.isStream());
+    const std::string before = image.getDict().unparse();
+    const size_t rawSize = image.getRawStreamData()->getSize();
+
+    const qf::RecompressCounts counts = qf::recompressimages(pdf, qf::FilterSettings());
+    EXPECT_EQ(counts.images, 1);
+    EXPECT_EQ(counts.recompressed, 0);
+    EXPECT_EQ(image.getDict().getKey("/Width").getIntValue(), 4294967296LL);
+    EXPECT_EQ(image.getDict().unparse(), before);
+    EXPECT_EQ(image.getRawStreamData()->getSize(), rawSize);
+
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    EXPECT_NO_THROW(writer.write());
+}
+
+} // namespace
