@@ -7,6 +7,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QUtil.hh>
 
+#include <climits>
 #include <cmath>
 
 namespace sorrelin::qpdfencryptor {
@@ -84,7 +85,10 @@ ResizedPage resize(const QPDFPageObjectHelper &source, int width, int height)
         throw PageError("A page cannot have a negative size");
     QPDFPageObjectHelper original = source;
     const Placement p = placement(original);
-    // Whole points, truncated: a page narrower or lower than one point cannot be scaled.
+    // Whole points, truncated: a page narrower or lower than one point cannot be scaled. A box
+    // beyond any page size (or not finite) does not fit the integer it is truncated to.
+    if (!(p.width <= INT_MAX) || !(p.height <= INT_MAX))
+        throw PageError("The page's media box is too large");
     const qint64 ow = qint64(std::trunc(p.width));
     const qint64 oh = qint64(std::trunc(p.height));
     if (ow < 1 || oh < 1)

@@ -27,6 +27,10 @@ namespace {
 
 constexpr qint64 maxPixels = 100'000'000; // larger images are left alone
 constexpr int maxFormDepth = 16;
+// Form XObjects walked in one document, every use counted: forms that each draw the next one
+// a few times multiply to billions of walks within a few kilobytes. A document of ordinary
+// forms, one or a few a page, stays far below.
+constexpr int maxFormWalks = 20'000;
 
 struct Matrix
 {
@@ -65,8 +69,9 @@ class ContentWalker : public QPDFObjectHandle::ParserCallbacks
 {
 public:
     ContentWalker(Placements &placements, QPDFObjectHandle resources, const Matrix &ctm, int depth,
-                  std::set<QPDFObjGen> &activeForms)
-        : m_placements(placements), m_resources(resources), m_ctm(ctm), m_depth(depth), m_activeForms(activeForms)
+                  std::set<QPDFObjGen> &activeForms, int &formWalks)
+        : m_placements(placements), m_resources(resources), m_ctm(ctm), m_depth(depth), m_activeForms(activeForms),
+          m_formWalks(formWalks)
     {
     }
 
@@ -113,7 +118,8 @@ private:
             p.width = std::max(p.width, std::hypot(m_ctm.a, m_ctm.b));
             p.height = std::max(p.height, std::hypot(m_ctm.c, m_ctm.d));
         } else if (subtype.isNameAndEquals("/Form") && m_depth < maxFormDepth &&
-                   !m_activeForms.count(xobject.getObjGen())) {
+                   !m_activeForms.count(xobject.getObjGen()) && m_formWalks <= maxFormWalks &&
+                   ++m_formWalks <= maxFormWalks) {
             Matrix formMatrix;
             if (dict.getKey("/Matrix").isArray()) {
                 if (auto m = matrixof(dict.getKey("/Matrix").getArrayAsVector()))
@@ -122,7 +128,7 @@ private:
             QPDFObjectHandle resources = dict.getKey("/Resources");
             m_activeForms.insert(xobject.getObjGen());
             ContentWalker inner(m_placements, resources.isDictionary() ? resources : m_resources,
-                                formMatrix.then(m_ctm), m_depth + 1, m_activeForms);
+                                formMatrix.then(m_ctm), m_depth + 1, m_activeForms, m_formWalks);
             try {
                 xobject.parseAsContents(&inner);
             } catch (const std::exception &) {
@@ -137,6 +143,7 @@ private:
     Matrix m_ctm;
     int m_depth;
     std::set<QPDFObjGen> &m_activeForms;
+    int &m_formWalks;
     std::vector<Matrix> m_stack;
     std::vector<QPDFObjectHandle> m_operands;
 };
@@ -144,15 +151,20 @@ private:
 Placements placeimages(QPDF &pdf)
 {
     Placements placements;
+    int formWalks = 0;
     for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         std::set<QPDFObjGen> activeForms;
-        ContentWalker walker(placements, page.getAttribute("/Resources", false), Matrix(), 0, activeForms);
+        ContentWalker walker(placements, page.getAttribute("/Resources", false), Matrix(), 0, activeForms, formWalks);
         try {
             page.parseContents(&walker);
         } catch (const std::exception &) {
             // Images of a page whose content cannot be read keep an unknown placement: left alone.
         }
     }
+    // Past the budget some placements are unknown, and an image could be downsampled below
+    // the size it is shown at: every image stays as it is.
+    if (formWalks > maxFormWalks)
+        return {};
     return placements;
 }
 
@@ -352,7 +364,8 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
         return false; // indexed, CMYK, separation and other unusual colour spaces
     const long long width = widthObject.getIntValue();
     const long long height = heightObject.getIntValue();
-    if (width < 1 || height < 1 || width * height > maxPixels)
+    // Each side on its own first: the product of two huge sides would overflow.
+    if (width < 1 || height < 1 || width > maxPixels || height > maxPixels || width * height > maxPixels)
         return false;
 
     const std::vector<std::string> filters = filtersof(dict);
