@@ -240,11 +240,11 @@ private:
                 return;
             }
             m_state.logline(pageline(row, page));
-            // Every mode rescales the rendering, around pauses of a tenth of a second.
-            pauseseconds(0.1);
+            // Every mode rescales the rendering, with hand-overs around it.
+            handover("rescale");
             auto file = planrenderedfile(rendered.value(), m_options);
-            pauseseconds(0.1);
-            pauseseconds(0.1);
+            handover("rescaled");
+            handover("rescaled");
             if (!file.ok() || !savefile(row, file.value(), page, mask)) {
                 pagefailed(row);
                 return;

@@ -37,7 +37,7 @@ PdfDocumentInfo mergedinfo(const RunOptions &options)
 void recompressandpatch(const QString &path, const RunOptions &options, const PdfSecurity &security)
 {
     qpdfencryptor::compresspdf(path, path, options.mpdfcompressionlevel, security.ownerPassword, security.userPassword);
-    pauseseconds(0.1);
+    handover("recompressed");
     qpdfencryptor::perlpdfversion(path, options.mpdfversionnumber);
 }
 
@@ -47,7 +47,7 @@ Status writestep(PdfOutputDocument &document, const QString &path, const RunOpti
     const Status written = document.write(path, security, protectedPaths);
     if (!written.ok())
         return written;
-    pauseseconds(1.0);
+    handover("written");
     recompressandpatch(path, options, security);
     return Status::success();
 }
@@ -56,8 +56,8 @@ void finishingpass(RunState &state, const QString &path, const QString &outputNa
                    const PdfSecurity &security)
 {
     state.logline(outputName + QStringLiteral(" is being Saved"));
-    pauseseconds(0.05);
-    pauseseconds(0.1);
+    handover("saved");
+    handover("finishing");
     if (!path.isEmpty())
         recompressandpatch(path, options, security);
 }

@@ -201,7 +201,7 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
     const Status replaced = replacefile(candidate, dst);
     if (!replaced.ok())
         return replaced;
-    pauseseconds(0.2);
+    handover("replaced");
     return Status::success();
 }
 
