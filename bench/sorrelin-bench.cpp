@@ -14,6 +14,7 @@
 #include "options/optionset.h"
 #include "options/popuplists.h"
 #include "options/settingsprofile.h"
+#include "platform/memorytuning.h"
 #include "platform/pause.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
@@ -108,6 +109,7 @@ int makeprofile(const QString &path, const QStringList &settings)
 
 int main(int argc, char **argv)
 {
+    keepfreedmemory();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.value(0) == u"--make-profile") {

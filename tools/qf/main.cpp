@@ -77,8 +77,8 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
         writer.setObjectStreamMode(qpdf_o_preserve);
         writer.write();
     }
-    if (fsync(temporary.handle()) != 0)
-        return fail(Failed, QStringLiteral("cannot write %1").arg(outputPath));
+    // No fsync: the caller copies the output it keeps and syncs that copy (qpdf's writer flushes
+    // and closes the file, and fails on a full disk).
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(temporary.handle(), 0666 & ~mask);
