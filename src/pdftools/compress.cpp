@@ -23,6 +23,8 @@ namespace sorrelin::qpdfencryptor {
 namespace {
 
 constexpr int qfTimeLimitMs = 10 * 60 * 1000;
+// qf's exit code when the filter changes no image: it wrote nothing, and the file stays.
+constexpr int qfUnchanged = 5;
 
 // What the result of a locked source gets back from it.
 struct KeptSource
@@ -109,6 +111,11 @@ Status writeprotected(const QString &from, const QString &to, const KeptSource &
     return Status::success();
 }
 
+Status notsmaller(qint64 after, qint64 before)
+{
+    return Status::failure(QStringLiteral("The recompressed file is not smaller (%1 bytes, was %2)").arg(after).arg(before));
+}
+
 qint64 filesize(const QString &path)
 {
     const QFileInfo info(path);
@@ -160,16 +167,28 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
         return Status::failure(QStringLiteral("The private temporary folder cannot be made"));
     ChildOptions options;
     options.timeLimitMs = qfTimeLimitMs;
-    const ChildResult run = runchild(tool, {input, filter.path(), output.path()}, options);
+    const ChildResult run =
+        runchild(tool, {QStringLiteral("--unchanged-exit"), input, filter.path(), output.path()}, options);
     // A qf that was killed may have left its half-written file beside the output.
     const QFileInfo outputInfo(output.path());
     const QDir outputFolder = outputInfo.absoluteDir();
     for (const QString &stray : outputFolder.entryList({QStringLiteral(".") + outputInfo.fileName() + QStringLiteral(".*")},
                                                        QDir::Files | QDir::Hidden))
         QFile::remove(outputFolder.filePath(stray));
+    if (run.started && !run.timedOut && !run.crashed && run.exitCode == qfUnchanged)
+        return Status::failure(QStringLiteral("The recompression changes no image"));
     if (!run.ok()) {
         const QString detail = QString::fromUtf8(run.standardError).trimmed();
         return Status::failure(run.error + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+    }
+
+    // An output that cannot replace the file for its size is not opened at all (at low levels
+    // qf mostly gives the input's size back).
+    const qint64 before = filesize(input);
+    if (!locked) {
+        const qint64 after = filesize(output.path());
+        if (after < 0 || after >= before)
+            return notsmaller(after, before);
     }
 
     const PdfDocument::OpenResult result = PdfDocument::open(output.path());
@@ -193,10 +212,9 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
         candidate = protectedOutput->path();
     }
 
-    const qint64 before = filesize(input);
     const qint64 after = filesize(candidate);
     if (after < 0 || after >= before)
-        return Status::failure(QStringLiteral("The recompressed file is not smaller (%1 bytes, was %2)").arg(after).arg(before));
+        return notsmaller(after, before);
 
     const Status replaced = replacefile(candidate, dst);
     if (!replaced.ok())

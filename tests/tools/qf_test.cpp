@@ -5,7 +5,9 @@
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <qpdf/QPDF.hh>
@@ -116,6 +118,28 @@ TEST_F(QfTest, RunningAgainOnItsOwnOutputChangesNoImageStream)
             }
         }
     }
+}
+
+TEST_F(QfTest, UnchangedExitWritesNothingWhenNoImageChanges)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300, fx::ImageFilter::Flate)));
+    const auto filter = [&](const char *level) {
+        const QString file = path(QStringLiteral("level%1.qfilter").arg(level));
+        fx::writeBytes(file, qpdfencryptor::filterdescription(level).toUtf8() + '\n');
+        return file;
+    };
+    // Level "1" keeps a 300-dpi Flate image as it is: exit 5 and no output, nothing beside it.
+    EXPECT_EQ(qfRaw({"--unchanged-exit", path("in.pdf"), filter("1"), path("same.pdf")}), 5);
+    EXPECT_FALSE(QFileInfo::exists(path("same.pdf")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("same").size(), 0);
+    // Level "9" downsamples it: written as without the option.
+    EXPECT_EQ(qfRaw({"--unchanged-exit", path("in.pdf"), filter("9"), path("smaller.pdf")}), 0);
+    EXPECT_TRUE(ck::qpdfCheck(path("smaller.pdf")));
+    EXPECT_LT(ck::fileSize(path("smaller.pdf")), ck::fileSize(path("in.pdf")));
+    // Without the option an unchanged file is still written, and an unknown option is a usage error.
+    EXPECT_EQ(qf(path("in.pdf"), "1", path("copy.pdf")), 0);
+    EXPECT_TRUE(ck::qpdfCheck(path("copy.pdf")));
+    EXPECT_EQ(qfRaw({"--other", path("in.pdf"), filter("1"), path("x.pdf")}), 2);
 }
 
 TEST_F(QfTest, JpegAtOrBelowTheResolutionAndTheLevelsQualityIsLeftByteForByte)
