@@ -1,5 +1,7 @@
 #include "pdfimagestreams.h"
 
+#include "platform/pdfpassthrough.h"
+
 #include <libdeflate.h>
 #include <tiffio.h>
 
@@ -255,6 +257,8 @@ ImageEncoding encodeimage(const Picture &picture, Pipeline &out)
         throw std::runtime_error("The page has no picture");
     const QImage &image = picture.image();
     ImageEncoding encoding;
+    if (encodepassthrough(picture, out, encoding))
+        return encoding;
 
     if (picture.kind() == Picture::Kind::Mono) {
         QImage mono = image.depth() == 1 ? image : image.convertToFormat(QImage::Format_Mono);

@@ -79,6 +79,20 @@ Picture Picture::withJpegData(const QByteArray &data) const
     return p;
 }
 
+Picture Picture::withPngData(const QByteArray &data) const
+{
+    Picture p = *this;
+    p.m_pngData = data;
+    return p;
+}
+
+Picture Picture::withG4Data(const QByteArray &data) const
+{
+    Picture p = *this;
+    p.m_g4Data = data;
+    return p;
+}
+
 Picture Picture::scaled(int width, int height) const
 {
     if (isNull() || !withinPixelLimit(width, height))
@@ -90,6 +104,8 @@ Picture Picture::scaled(int width, int height) const
     if (width == this->width() && height == this->height()) {
         p.m_image = m_image;
         p.m_jpegData = m_jpegData;
+        p.m_pngData = m_pngData;
+        p.m_g4Data = m_g4Data;
         return p;
     }
     if (m_kind == Kind::Mono) {

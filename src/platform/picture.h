@@ -16,7 +16,8 @@ bool withinPixelLimit(qint64 width, qint64 height);
 //  - Grey: 8 bits per pixel (QImage::Format_Grayscale8)
 //  - Rgb:  8 bits per channel (QImage::Format_RGB888)
 // A picture decoded from a JPEG file may carry that file's data: the same pixels, so a writer
-// can embed them without a second lossy pass. Any change to the pixels drops it.
+// can embed them without a second lossy pass; one from a PNG or a G4 TIFF may carry its coded
+// data likewise. Any change to the pixels drops it.
 class Picture
 {
 public:
@@ -40,6 +41,13 @@ public:
     // The JPEG file this picture's pixels came from unchanged, or empty.
     const QByteArray &jpegData() const { return m_jpegData; }
     Picture withJpegData(const QByteArray &data) const;
+    // The zlib stream of a non-interlaced PNG file holding exactly these pixels (its IDAT data,
+    // rows filtered by PNG's predictors), or empty.
+    const QByteArray &pngData() const { return m_pngData; }
+    Picture withPngData(const QByteArray &data) const;
+    // CCITT group 4 data of these 1-bit pixels (0 bits white, one strip, as fax has it), or empty.
+    const QByteArray &g4Data() const { return m_g4Data; }
+    Picture withG4Data(const QByteArray &data) const;
 
     // Resampled to `width` x `height` (smoothly; 1-bit pictures stay 1-bit), same resolution.
     // Null when the size is empty or beyond the pixel limit.
@@ -52,6 +60,8 @@ private:
     double m_xdpi = 72;
     double m_ydpi = 72;
     QByteArray m_jpegData;
+    QByteArray m_pngData;
+    QByteArray m_g4Data;
 };
 
 } // namespace sorrelin

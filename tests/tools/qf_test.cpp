@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -31,6 +33,43 @@ fx::ImagePdfOptions squarePage(int dpi, fx::ImageFilter filter = fx::ImageFilter
     o.imageWidth = o.imageHeight = 4 * dpi;
     o.filter = filter;
     return o;
+}
+
+// A 4 x 4 inch page of one grey 8-bit image of `pixels` square whose rows are under PNG's
+// predictors (filter byte 0), Flate-compressed: what a PNG file's own data gives.
+void writePngRowsImagePdf(const QString &path, int pixels)
+{
+    std::string rows;
+    for (int y = 0; y < pixels; ++y) {
+        rows += '\0';
+        for (int x = 0; x < pixels; ++x)
+            rows += char((x * 3 + y) & 0xff);
+    }
+    Pl_Buffer buffer("rows");
+    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
+    deflate.write(reinterpret_cast<unsigned char const *>(rows.data()), rows.size());
+    deflate.finish();
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto image = QPDFObjectHandle::newStream(&pdf);
+    const auto compressed = buffer.getBufferSharedPointer();
+    image.replaceStreamData(std::string(reinterpret_cast<const char *>(compressed->getBuffer()), compressed->getSize()),
+                            QPDFObjectHandle::newName("/FlateDecode"),
+                            QPDFObjectHandle::parse("<< /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
+                                                    std::to_string(pixels) + " >>"));
+    auto dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(pixels));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(pixels));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 288 288] /Resources << /XObject << >> >> >>");
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 288 0 0 288 0 0 cm /Im0 Do Q\n"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
+    writer.write();
 }
 
 // A 4 x 4 inch page filled by one flat grey 8-bit image of `pixels` square, Flate-compressed.
@@ -136,6 +175,12 @@ TEST_F(QfTest, UnchangedExitWritesNothingWhenNoImageChanges)
     EXPECT_EQ(qfRaw({"--unchanged-exit", path("in.pdf"), filter("9"), path("smaller.pdf")}), 0);
     EXPECT_TRUE(ck::qpdfCheck(path("smaller.pdf")));
     EXPECT_LT(ck::fileSize(path("smaller.pdf")), ck::fileSize(path("in.pdf")));
+    // Rows under PNG's predictors are kept like plain Flate at a lossless level, and downsampled
+    // like it above the resolution.
+    writePngRowsImagePdf(path("pngrows.pdf"), 1200);
+    EXPECT_EQ(qfRaw({"--unchanged-exit", path("pngrows.pdf"), filter("1"), path("same.pdf")}), 5);
+    EXPECT_EQ(qfRaw({"--unchanged-exit", path("pngrows.pdf"), filter("9"), path("rows9.pdf")}), 0);
+    EXPECT_EQ(ck::imageStreams(path("rows9.pdf")).at(0).width, 600);
     // Without the option an unchanged file is still written, and an unknown option is a usage error.
     EXPECT_EQ(qf(path("in.pdf"), "1", path("copy.pdf")), 0);
     EXPECT_TRUE(ck::qpdfCheck(path("copy.pdf")));

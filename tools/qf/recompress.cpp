@@ -372,8 +372,13 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
     const int targetHeight = targetpixels(int(height), placement.height, filter.resolution);
     const bool downsample = targetWidth < width || targetHeight < height;
     // Lossless Flate data that keeps its size and stays lossless would only come out the
-    // same again: the write step runs this after every page, so decoding it is wasted.
-    const bool flate = filters.size() == 1 && filters[0] == "/FlateDecode" && !dict.hasKey("/DecodeParms");
+    // same again: the write step runs this after every page, so decoding it is wasted. Rows
+    // under PNG's predictors (a PNG file's own data) count alike: deflate without them does
+    // not beat them.
+    QPDFObjectHandle decodeParms = dict.getKey("/DecodeParms");
+    const bool pngRows = decodeParms.isDictionary() && decodeParms.getKey("/Predictor").isInteger() &&
+                         decodeParms.getKey("/Predictor").getIntValue() >= 10;
+    const bool flate = filters.size() == 1 && filters[0] == "/FlateDecode" && (!dict.hasKey("/DecodeParms") || pngRows);
     if (flate && !downsample && !filter.jpeg)
         return false;
 
