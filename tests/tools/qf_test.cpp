@@ -35,49 +35,17 @@ fx::ImagePdfOptions squarePage(int dpi, fx::ImageFilter filter = fx::ImageFilter
     return o;
 }
 
-// A 4 x 4 inch page of one grey 8-bit image of `pixels` square whose rows are under PNG's
-// predictors (filter byte 0), Flate-compressed: what a PNG file's own data gives.
-void writePngRowsImagePdf(const QString &path, int pixels)
-{
-    std::string rows;
-    for (int y = 0; y < pixels; ++y) {
-        rows += '\0';
-        for (int x = 0; x < pixels; ++x)
-            rows += char((x * 3 + y) & 0xff);
-    }
-    Pl_Buffer buffer("rows");
-    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
-    deflate.write(reinterpret_cast<unsigned char const *>(rows.data()), rows.size());
-    deflate.finish();
-    QPDF pdf;
-    pdf.emptyPDF();
-    auto image = QPDFObjectHandle::newStream(&pdf);
-    const auto compressed = buffer.getBufferSharedPointer();
-    image.replaceStreamData(std::string(reinterpret_cast<const char *>(compressed->getBuffer()), compressed->getSize()),
-                            QPDFObjectHandle::newName("/FlateDecode"),
-                            QPDFObjectHandle::parse("<< /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
-                                                    std::to_string(pixels) + " >>"));
-    auto dict = image.getDict();
-    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(pixels));
-    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(pixels));
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 288 288] /Resources << /XObject << >> >> >>");
-    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 288 0 0 288 0 0 cm /Im0 Do Q\n"));
-    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
-    QPDFWriter writer(pdf, QFile::encodeName(path).constData());
-    writer.write();
-}
-
-// A 4 x 4 inch page filled by one flat grey 8-bit image of `pixels` square, Flate-compressed.
-void writeFlatImagePdf(const QString &path, int pixels)
+// A 4 x 4 inch page filled by one grey 8-bit image of `pixels` square: `data` under `filter`
+// and `parms`, or unfiltered data that the writer compresses when `filter` is null.
+void writeGreyImagePdf(const QString &path, int pixels, const std::string &data,
+                       QPDFObjectHandle filter = QPDFObjectHandle::newNull(),
+                       QPDFObjectHandle parms = QPDFObjectHandle::newNull())
 {
     QPDF pdf;
     pdf.emptyPDF();
-    auto image = QPDFObjectHandle::newStream(&pdf, std::string(size_t(pixels) * size_t(pixels), '\x80'));
+    auto image = QPDFObjectHandle::newStream(&pdf, data);
+    if (!filter.isNull())
+        image.replaceStreamData(data, filter, parms);
     auto dict = image.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
@@ -92,6 +60,34 @@ void writeFlatImagePdf(const QString &path, int pixels)
     QPDFWriter writer(pdf, QFile::encodeName(path).constData());
     writer.setCompressStreams(true);
     writer.write();
+}
+
+// One flat grey image, Flate-compressed.
+void writeFlatImagePdf(const QString &path, int pixels)
+{
+    writeGreyImagePdf(path, pixels, std::string(size_t(pixels) * size_t(pixels), '\x80'));
+}
+
+// One grey image whose rows are under PNG's predictors (filter byte 0), Flate-compressed:
+// what a PNG file's own data gives.
+void writePngRowsImagePdf(const QString &path, int pixels)
+{
+    std::string rows;
+    for (int y = 0; y < pixels; ++y) {
+        rows += '\0';
+        for (int x = 0; x < pixels; ++x)
+            rows += char((x * 3 + y) & 0xff);
+    }
+    Pl_Buffer buffer("rows");
+    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
+    deflate.write(reinterpret_cast<unsigned char const *>(rows.data()), rows.size());
+    deflate.finish();
+    const auto compressed = buffer.getBufferSharedPointer();
+    writeGreyImagePdf(path, pixels,
+                      std::string(reinterpret_cast<const char *>(compressed->getBuffer()), compressed->getSize()),
+                      QPDFObjectHandle::newName("/FlateDecode"),
+                      QPDFObjectHandle::parse("<< /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
+                                              std::to_string(pixels) + " >>"));
 }
 
 class QfTest : public testing::Test
