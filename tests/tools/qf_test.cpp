@@ -155,6 +155,17 @@ TEST_F(QfTest, RunningAgainOnItsOwnOutputChangesNoImageStream)
     }
 }
 
+TEST_F(QfTest, LoadsQtGuiOnlyThroughItsScalingModule)
+{
+    // qf runs after every written page: its start must not pull in Qt Gui, GL, D-Bus and fonts.
+    const auto linked = ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qf")});
+    ASSERT_EQ(linked.exitCode, 0);
+    for (const char *library : {"libQt6Gui", "libEGL", "libGL", "libQt6DBus", "libfontconfig", "libX11"})
+        EXPECT_FALSE(linked.output.contains(library)) << library;
+    const auto module = ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qfscale.so")});
+    EXPECT_TRUE(module.output.contains("libQt6Gui")) << module.output.toStdString();
+}
+
 TEST_F(QfTest, UnchangedExitWritesNothingWhenNoImageChanges)
 {
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300, fx::ImageFilter::Flate)));

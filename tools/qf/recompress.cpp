@@ -2,7 +2,7 @@
 
 #include "jpegquality.h"
 
-#include <QImage>
+#include "scaler.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -308,17 +308,13 @@ std::optional<std::string> encodeflate(const Pixels &pixels, size_t limit)
     return out;
 }
 
-Pixels scale(const Pixels &pixels, int width, int height, bool smooth)
+std::optional<Pixels> scale(const Pixels &pixels, int width, int height, bool smooth)
 {
-    const QImage::Format format = pixels.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
-    const QImage source(pixels.data.data(), pixels.width, pixels.height, pixels.width * pixels.components, format);
-    const QImage scaled = source.scaled(width, height, Qt::IgnoreAspectRatio,
-                                        smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
-    Pixels result{scaled.width(), scaled.height(), pixels.components, {}};
-    const size_t row = size_t(result.width) * size_t(result.components);
-    result.data.resize(row * size_t(result.height));
-    for (int y = 0; y < result.height; ++y)
-        std::memcpy(result.data.data() + row * size_t(y), scaled.constScanLine(y), row);
+    Pixels result{width, height, pixels.components, {}};
+    result.data.resize(size_t(width) * size_t(height) * size_t(pixels.components));
+    if (!scalepixels(pixels.data.data(), pixels.width, pixels.height, pixels.components, result.data.data(), width,
+                     height, smooth))
+        return std::nullopt;
     return result;
 }
 
@@ -413,7 +409,9 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
     if (!pixels)
         return false;
     if (downsample)
-        *pixels = scale(*pixels, targetWidth, targetHeight, filter.interpolate);
+        pixels = scale(*pixels, targetWidth, targetHeight, filter.interpolate);
+    if (!pixels)
+        return false;
 
     // The smallest candidate, and only when it is smaller than the stream as it is.
     std::optional<std::string> best;
