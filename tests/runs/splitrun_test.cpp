@@ -167,6 +167,37 @@ TEST(SplitRun, PasswordsAndPermissionsAreInTheFile)
     }
 }
 
+TEST(SplitRun, AfterEachPageTheFileOnDiskHoldsEveryPageSoFarEncryptedAsAsked)
+{
+    for (const char *password : {"", "open sesame"}) {
+        SCOPED_TRACE(password);
+        RunFixture f;
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("four.tif"), 4));
+        f.add(QStringLiteral("four.tif"));
+        f.options.pdfpassword = QString::fromUtf8(password);
+        const QString pdf = f.outPath("four.PDF");
+        // At each hand-over of the write step (written; recompressed, before the version patch).
+        std::vector<int> pages;
+        std::vector<bool> sound, locked;
+        sethandoverhook([&](std::string_view step) {
+            if (step != "written" && step != "recompressed")
+                return;
+            const auto opened = PdfDocument::open(pdf, QString::fromUtf8(password));
+            pages.push_back(opened.ok() ? opened.document->pageCount() : -1);
+            sound.push_back(checks(pdf, QString::fromUtf8(password)));
+            locked.push_back(PdfDocument::open(pdf).locked());
+        });
+        const bool ended = f.run();
+        sethandoverhook(nullptr);
+        ASSERT_TRUE(ended);
+        // Four write steps, then the finishing pass's recompression.
+        EXPECT_EQ(pages, (std::vector<int>{1, 1, 2, 2, 3, 3, 4, 4, 4}));
+        EXPECT_EQ(sound, std::vector<bool>(pages.size(), true));
+        EXPECT_EQ(locked, std::vector<bool>(pages.size(), *password != 0));
+        EXPECT_TRUE(checks(pdf, QString::fromUtf8(password)));
+    }
+}
+
 TEST(SplitRun, NoPasswordMeansAPlainFile)
 {
     RunFixture f;
