@@ -20,6 +20,13 @@ bool encodepassthrough(const Picture &picture, Pipeline &out, ImageEncoding &enc
     const int components = picture.kind() == Picture::Kind::Rgb ? 3 : 1;
     const qint64 rawBytes = (qint64(picture.width()) * components * (mono ? 1 : 8) + 7) / 8 * picture.height();
 
+    if (!mono && !picture.jpegData().isEmpty() && jpegembeddable(picture.jpegData(), picture.size(), components)) {
+        encoding.filter = "/DCTDecode";
+        encoding.colourSpace = components == 3 ? "/DeviceRGB" : "/DeviceGray";
+        encoding.bitsPerComponent = 8;
+        writeall(out, picture.jpegData());
+        return true;
+    }
     // The writer tries Flate beside G4 only when G4 is over a quarter of the raw size.
     if (mono && !picture.g4Data().isEmpty() && picture.g4Data().size() <= rawBytes / 4) {
         encoding.filter = "/CCITTFaxDecode";

@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 namespace sorrelin {
 
 // Pages larger than this many pixels are refused (a decompression bomb, or a resize gone
@@ -28,15 +32,19 @@ public:
     // Takes `image` in the nearest kind: 1-bit images stay 1-bit, grey stays grey, everything
     // else becomes RGB (alpha composed onto white). A resolution <= 0 counts as 72 dpi.
     static Picture fromImage(const QImage &image, double xdpi = 72, double ydpi = 72);
+    // A Grey or Rgb picture of `size` whose pixels are decoded only when first asked for (a
+    // writer that embeds the file's own data never asks). `decode` gives them in the kind's
+    // format (Grayscale8 or RGB888); anything else, or a failure, gives a null image.
+    static Picture deferred(QSize size, Kind kind, double xdpi, double ydpi, std::function<QImage()> decode);
 
-    bool isNull() const { return m_image.isNull(); }
+    bool isNull() const { return m_deferred ? m_size.isEmpty() : m_image.isNull(); }
     Kind kind() const { return m_kind; }
-    int width() const { return m_image.width(); }
-    int height() const { return m_image.height(); }
-    QSize size() const { return m_image.size(); }
+    int width() const { return size().width(); }
+    int height() const { return size().height(); }
+    QSize size() const { return m_deferred ? m_size : m_image.size(); }
     double xdpi() const { return m_xdpi; }
     double ydpi() const { return m_ydpi; }
-    const QImage &image() const { return m_image; }
+    const QImage &image() const;
 
     // The JPEG file this picture's pixels came from unchanged, or empty.
     const QByteArray &jpegData() const { return m_jpegData; }
@@ -55,7 +63,16 @@ public:
     Picture withResolution(double xdpi, double ydpi) const;
 
 private:
+    struct Deferred
+    {
+        std::function<QImage()> decode;
+        std::once_flag once;
+        QImage image;
+    };
+
     QImage m_image;
+    std::shared_ptr<Deferred> m_deferred;
+    QSize m_size;
     Kind m_kind = Kind::Rgb;
     double m_xdpi = 72;
     double m_ydpi = 72;

@@ -1,6 +1,7 @@
 // Coded data that a PDF takes as it is: a PNG's zlib stream and a TIFF's G4 strip.
 #include "imagefixtures.h"
 #include "pdfchecks.h"
+#include "platform/jpegcodec.h"
 #include "platform/pdfwriter.h"
 #include "platform/pngcodec.h"
 #include "platform/tiffdecoder.h"
@@ -197,4 +198,47 @@ TEST_F(PassThroughTest, ChangedPixelsDropTheCodedData)
     const Picture mono = Picture::fromImage(monoImage).withG4Data(coded);
     EXPECT_EQ(mono.scaled(8, 6).g4Data(), coded);
     EXPECT_TRUE(mono.scaled(4, 3).g4Data().isEmpty());
+}
+
+TEST_F(PassThroughTest, AJpegsPixelsAreDecodedOnlyWhenAPageNeedsThem)
+{
+    const int w = 48, h = 32;
+    const QByteArray jpeg =
+        ix::encodeJpeg({.width = w, .height = h, .pixels = bytes(3 * w * h, [](int i) { return i % 200; })});
+    const QString in = path("photo.jpg");
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size());
+    f.close();
+    const auto decoded = decodejpeg(in);
+    ASSERT_TRUE(decoded.ok());
+    const QImage pixels = decoded.value().image(); // decoded now, on demand
+    ASSERT_EQ(pixels.size(), QSize(w, h));
+
+    int decodes = 0;
+    const Picture picture = Picture::deferred(QSize(w, h), Picture::Kind::Rgb, 150, 150, [&] {
+                                ++decodes;
+                                return pixels;
+                            }).withJpegData(jpeg);
+    EXPECT_EQ(picture.size(), QSize(w, h));
+    EXPECT_FALSE(picture.isNull());
+    // The PDF takes the file's bytes: no pixels are made.
+    QByteArray raw;
+    std::string parms;
+    ASSERT_TRUE(writepdf(picture.scaled(w, h), path("photo.pdf"), raw, parms));
+    EXPECT_EQ(raw, jpeg);
+    EXPECT_EQ(decodes, 0);
+    // A resized page needs them, once.
+    EXPECT_EQ(picture.scaled(w / 2, h / 2).size(), QSize(w / 2, h / 2));
+    EXPECT_EQ(picture.image(), pixels);
+    EXPECT_EQ(decodes, 1);
+
+    // Damaged coded data still fails the page when it is read, not when it is shown.
+    QFile cut(path("cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly) && cut.write(jpeg.left(jpeg.size() * 2 / 3)) > 0);
+    cut.close();
+    EXPECT_FALSE(decodejpeg(path("cut.jpg")).ok());
+
+    // Pixels of another size or format than promised are no pixels.
+    const Picture wrong = Picture::deferred(QSize(w, h), Picture::Kind::Grey, 72, 72, [&] { return pixels; });
+    EXPECT_TRUE(wrong.image().isNull());
 }
