@@ -122,6 +122,9 @@ TEST_F(RunTest, ExitDuringAMergeRunWritesTheCombinedFileThenCloses)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->mergealltosinglepdf->setChecked(true);
     window->NSToolbarStart_Action();
+    // Once the first row is under way it is written whatever comes: an exit before it would
+    // leave no file to look at.
+    QTRY_VERIFY_WITH_TIMEOUT(window->run().state().snapshot().texttoadd.contains("is being Processed"), 60000);
     dialogs.yesNoAnswers = {true};
     window->close();
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 120000);
