@@ -14,6 +14,7 @@
 #include "options/optionset.h"
 #include "options/popuplists.h"
 #include "options/settingsprofile.h"
+#include "platform/memorytuning.h"
 #include "platform/pause.h"
 #include "platform/tempfiles.h"
 #include "runs/runcontroller.h"
@@ -111,6 +112,7 @@ int makeprofile(const QString &path, const QStringList &settings)
 
 int main(int argc, char **argv)
 {
+    keepfreedmemory();
     QCoreApplication app(argc, argv);
     removestaletempfolders();
     QStringList args = app.arguments().mid(1);

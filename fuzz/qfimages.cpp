@@ -4,6 +4,7 @@
 
 #include "filtersettings.h"
 #include "recompress.h"
+#include "scaler.h"
 
 #include "platform/qpdfsupport.h"
 
@@ -17,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 1)
         return 0;
     fuzz::scratchfolder(); // quiet Qt messages
+    static const bool scaling = [] {
+        qf::setscalemodulepath(SORRELIN_QFSCALE_MODULE); // downsampling too, as qf does
+        return true;
+    }();
+    (void)scaling;
     static const int resolutions[] = {0, 36, 72, 150};
     static const double qualities[] = {-1, 0, 0.8, 1};
     qf::FilterSettings filter;

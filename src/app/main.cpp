@@ -1,9 +1,11 @@
 #include "app/application.h"
+#include "platform/memorytuning.h"
 
 #include <QTimer>
 
 int main(int argc, char **argv)
 {
+    sorrelin::keepfreedmemory();
     sorrelin::App app(argc, argv);
     QTimer::singleShot(0, &app, [&app] { app.Event_Opening(); });
     return app.exec();

@@ -37,7 +37,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
         if (!written.ok())
             return written;
         state.logline(fileName + QStringLiteral(" is being Saved"));
-        pauseseconds(0.05);
+        handover("page file saved");
         qpdfencryptor::updateexif(path, {options.mdotsperinch, options.pauthor, options.ptitle, options.psubject,
                                          qpdfencryptor::exifsoftware(QStringLiteral(SORRELIN_VERSION))});
         return Status::success();
@@ -47,7 +47,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
         if (!written.ok())
             return written;
         state.logline(fileName + QStringLiteral(" is being Saved"));
-        pauseseconds(0.05);
+        handover("page file saved");
     }
     return Status::success();
 }

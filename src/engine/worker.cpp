@@ -254,10 +254,10 @@ private:
                 return;
             }
             m_state.logline(pageline(row, page));
-            // The three pauses of a tenth of a second that surrounded the rescale stay.
-            pauseseconds(0.1);
-            pauseseconds(0.1);
-            pauseseconds(0.1);
+            // The hand-overs that surrounded the rescale stay.
+            handover("rescale");
+            handover("rescaled");
+            handover("rescaled");
             if (!plan.ok() ||
                 !savefile(row, rendered.value().withResolution(plan.value().dpi, plan.value().dpi), page, mask)) {
                 pagefailed(row);

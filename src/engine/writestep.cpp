@@ -45,7 +45,7 @@ Status recompressandpatch(const QString &path, const RunOptions &options, const 
                                                          security.ownerPassword, security.userPassword, &notSmaller);
     if (!compressed.ok() && !notSmaller)
         failed << QStringLiteral("%1 could not be recompressed: %2").arg(name, compressed.error());
-    pauseseconds(0.1);
+    handover("recompressed");
     const Status patched = qpdfencryptor::perlpdfversion(path, options.mpdfversionnumber);
     if (!patched.ok())
         failed << QStringLiteral("The PDF version of %1 could not be set: %2").arg(name, patched.error());
@@ -58,7 +58,7 @@ Status writestep(PdfOutputDocument &document, const QString &path, const RunOpti
     const Status written = document.write(path, security, protectedPaths);
     if (!written.ok())
         return written;
-    pauseseconds(1.0);
+    handover("written");
     // Only the last pass counts: a later pass finishes the file anew.
     recompressandpatch(path, options, security);
     return Status::success();
@@ -77,8 +77,8 @@ Status finishingpass(RunState &state, const QString &path, const QString &output
                      const PdfSecurity &security)
 {
     state.logline(outputName + QStringLiteral(" is being Saved"));
-    pauseseconds(0.05);
-    pauseseconds(0.1);
+    handover("saved");
+    handover("finishing");
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return Status::success(); // the row wrote nothing
     return finishfile(state, path, options, security);

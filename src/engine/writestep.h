@@ -20,7 +20,7 @@ PdfDocumentInfo rowinfo(const RunOptions &options);
 PdfDocumentInfo mergedinfo(const RunOptions &options);
 
 // Writes `document` to `path` (never onto one of `protectedPaths`), then recompresses it and
-// patches its version, with the pauses between. A failed write comes back as a failure and
+// patches its version, with hand-overs between. A failed write comes back as a failure and
 // the file stays as it was.
 Status writestep(PdfOutputDocument &document, const QString &path, const RunOptions &options,
                  const PdfSecurity &security, const QStringList &protectedPaths);

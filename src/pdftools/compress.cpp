@@ -29,6 +29,9 @@ namespace sorrelin::qpdfencryptor {
 
 namespace {
 
+// qf's exit code when the filter changes no image: it wrote nothing, and the file stays.
+constexpr int qfUnchanged = 5;
+
 // What the result of a locked source gets back from it.
 struct KeptSource
 {
@@ -133,6 +136,11 @@ Status writeprotected(const QString &from, const QString &to, const KeptSource &
     });
 }
 
+Status notsmaller(qint64 after, qint64 before)
+{
+    return Status::failure(QStringLiteral("The recompressed file is not smaller (%1 bytes, was %2)").arg(after).arg(before));
+}
+
 qint64 filesize(const QString &path)
 {
     const QFileInfo info(path);
@@ -184,16 +192,32 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
         return Status::failure(QStringLiteral("The private temporary folder cannot be made"));
     ChildOptions options;
     options.timeLimitMs = qftimelimitms(filesize(input));
-    const ChildResult run = runchild(tool, {input, filter.path(), output.path()}, options);
+    const ChildResult run =
+        runchild(tool, {QStringLiteral("--unchanged-exit"), input, filter.path(), output.path()}, options);
     // A qf that was killed may have left its half-written file beside the output.
     const QFileInfo outputInfo(output.path());
     const QDir outputFolder = outputInfo.absoluteDir();
     for (const QString &stray : outputFolder.entryList({QStringLiteral(".") + outputInfo.fileName() + QStringLiteral(".*")},
                                                        QDir::Files | QDir::Hidden))
         QFile::remove(outputFolder.filePath(stray));
+    if (run.started && !run.timedOut && !run.crashed && run.exitCode == qfUnchanged) {
+        notSmaller = true; // nothing to gain: the file stays as it is, which is no failure
+        return Status::failure(QStringLiteral("The recompression changes no image"));
+    }
     if (!run.ok()) {
         const QString detail = QString::fromUtf8(run.standardError).trimmed();
         return Status::failure(run.error + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
+    }
+
+    // An output that cannot replace the file for its size is not opened at all (at low levels
+    // qf mostly gives the input's size back).
+    const qint64 before = filesize(input);
+    if (!locked) {
+        const qint64 after = filesize(output.path());
+        if (after < 0 || after >= before) {
+            notSmaller = after >= 0;
+            return notsmaller(after, before);
+        }
     }
 
     const PdfDocument::OpenResult result = PdfDocument::open(output.path());
@@ -217,16 +241,15 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
         candidate = protectedOutput->path();
     }
 
-    const qint64 before = filesize(input);
     const qint64 after = filesize(candidate);
     notSmaller = after >= 0 && after >= before;
     if (after < 0 || after >= before)
-        return Status::failure(QStringLiteral("The recompressed file is not smaller (%1 bytes, was %2)").arg(after).arg(before));
+        return notsmaller(after, before);
 
     const Status replaced = replacefile(candidate, dst);
     if (!replaced.ok())
         return replaced;
-    pauseseconds(0.2);
+    handover("replaced");
     return Status::success();
 }
 

@@ -1,5 +1,7 @@
 #include "jpegcodec.h"
 
+#include "platform/pdfimagestreams.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -174,6 +176,30 @@ bool scaledown(Decoder &d, int denominator)
     d.cinfo.scale_denom = unsigned(denominator);
     jpeg_calc_output_dimensions(&d.cinfo);
     return true;
+}
+
+// Phase 2 for a file whose data goes into a PDF as it is: the entropy-coded data is read in
+// full (every damage the pixels would show is met here), without making pixels.
+bool readcoefficients(Decoder &d)
+{
+    if (setjmp(d.error.jump))
+        return false;
+    jpeg_read_coefficients(&d.cinfo);
+    jpeg_finish_decompress(&d.cinfo);
+    return true;
+}
+
+// The pixels of a JPEG in memory that read sound once already; null on any failure.
+QImage decodedpixels(const QByteArray &bytes, J_COLOR_SPACE out)
+{
+    Decoder d;
+    if (!readheader(d, nullptr, reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size())))
+        return QImage();
+    QImage image(int(d.cinfo.image_width), int(d.cinfo.image_height),
+                 out == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (image.isNull() || !readpixels(d, out, image.bits(), image.bytesPerLine(), nullptr) || d.error.damaged)
+        return QImage();
+    return image;
 }
 
 // --- EXIF resolution -------------------------------------------------------------------
@@ -420,6 +446,17 @@ Result<Picture> decodescaled(const QString &path, int longSide)
     }
     // Arithmetic coding is valid JPEG but many PDF viewers cannot show it.
     embeddable = embeddable && !d.cinfo.arith_code;
+    const QSize size{int(width), int(height)};
+    if (embeddable && pdfimagestreams::jpegembeddable(bytes, size, out == JCS_GRAYSCALE ? 1 : 3)) {
+        // A PDF takes these bytes as they are: the data is checked now, pixels are made only
+        // for a page that needs them (a resized one, say).
+        if (!readcoefficients(d) || d.error.damaged)
+            return Result<Picture>::failure(cannotread(path, d.message()));
+        const Picture::Kind kind = out == JCS_GRAYSCALE ? Picture::Kind::Grey : Picture::Kind::Rgb;
+        const Picture picture =
+            Picture::deferred(size, kind, xdpi, ydpi, [bytes, out] { return decodedpixels(bytes, out); });
+        return Result<Picture>::success(picture.withJpegData(bytes));
+    }
 
     QImage image(int(width), int(height), out == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     if (image.isNull())

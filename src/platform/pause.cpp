@@ -12,6 +12,7 @@ namespace {
 std::atomic<bool> g_pauses{true};
 std::mutex g_hookLock;
 std::shared_ptr<const std::function<void(double)>> g_hook;
+std::shared_ptr<const std::function<void(std::string_view)>> g_handoverHook;
 } // namespace
 
 void pauseseconds(double seconds)
@@ -43,6 +44,25 @@ void setpausehook(std::function<void(double)> hook)
 {
     std::lock_guard guard(g_hookLock);
     g_hook = hook ? std::make_shared<const std::function<void(double)>>(std::move(hook)) : nullptr;
+}
+
+void handover(std::string_view step)
+{
+    std::shared_ptr<const std::function<void(std::string_view)>> hook;
+    {
+        std::lock_guard guard(g_hookLock);
+        hook = g_handoverHook;
+    }
+    if (hook)
+        (*hook)(step);
+    else
+        std::this_thread::yield();
+}
+
+void sethandoverhook(std::function<void(std::string_view)> hook)
+{
+    std::lock_guard guard(g_hookLock);
+    g_handoverHook = hook ? std::make_shared<const std::function<void(std::string_view)>>(std::move(hook)) : nullptr;
 }
 
 } // namespace sorrelin

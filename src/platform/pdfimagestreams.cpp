@@ -1,7 +1,9 @@
 #include "pdfimagestreams.h"
 
 #include "paralleldeflate.h"
+#include "platform/pdfpassthrough.h"
 
+#include <libdeflate.h>
 #include <tiffio.h>
 
 #include <cstring>
@@ -237,8 +239,10 @@ ImageEncoding encodeimage(const Picture &picture, Pipeline &out)
 {
     if (picture.isNull())
         throw std::runtime_error("The page has no picture");
-    const QImage &image = picture.image();
     ImageEncoding encoding;
+    if (encodepassthrough(picture, out, encoding))
+        return encoding; // before the pixels are asked for: they may be decoded only then
+    const QImage &image = picture.image();
 
     if (picture.kind() == Picture::Kind::Mono) {
         QImage mono = image.depth() == 1 ? image : image.convertToFormat(QImage::Format_Mono);

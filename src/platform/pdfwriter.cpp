@@ -36,6 +36,7 @@ struct PdfOutputDocument::Spool
 {
     QTemporaryDir dir{QDir::tempPath() + u'/' + tempfolderprefix() + QStringLiteral("pdf-XXXXXX")}; // mode 0700
     QFile file;
+    std::vector<char> readBuffer;
 
     bool open()
     {
@@ -85,14 +86,16 @@ public:
         QFile &file = m_spool->file;
         if (!file.seek(m_offset))
             throw std::runtime_error("The picture data cannot be read back");
-        QByteArray chunk;
+        // One buffer for the whole document, not a fresh block for every megabyte.
+        std::vector<char> &chunk = m_spool->readBuffer;
+        chunk.resize(1 << 20);
         qint64 left = m_length;
         while (left > 0) {
-            chunk = file.read(qMin<qint64>(left, 1 << 20));
-            if (chunk.isEmpty())
+            const qint64 got = file.read(chunk.data(), qMin<qint64>(left, qint64(chunk.size())));
+            if (got <= 0)
                 throw std::runtime_error("The picture data cannot be read back");
-            pipeline->write(reinterpret_cast<unsigned char const *>(chunk.constData()), size_t(chunk.size()));
-            left -= chunk.size();
+            pipeline->write(reinterpret_cast<unsigned char const *>(chunk.data()), size_t(got));
+            left -= got;
         }
         pipeline->finish();
     }

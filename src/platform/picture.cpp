@@ -72,6 +72,35 @@ Picture Picture::fromImage(const QImage &image, double xdpi, double ydpi)
     return p;
 }
 
+Picture Picture::deferred(QSize size, Kind kind, double xdpi, double ydpi, std::function<QImage()> decode)
+{
+    Picture p;
+    p.m_xdpi = usable(xdpi);
+    p.m_ydpi = usable(ydpi);
+    if (size.isEmpty() || !withinPixelLimit(size.width(), size.height()) || kind == Kind::Mono || !decode)
+        return p;
+    p.m_kind = kind;
+    p.m_size = size;
+    p.m_deferred = std::make_shared<Deferred>();
+    p.m_deferred->decode = std::move(decode);
+    return p;
+}
+
+const QImage &Picture::image() const
+{
+    if (!m_deferred)
+        return m_image;
+    Deferred &d = *m_deferred;
+    std::call_once(d.once, [&] {
+        QImage decoded = d.decode();
+        const QImage::Format format = m_kind == Kind::Grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
+        if (decoded.size() == m_size && decoded.format() == format)
+            d.image = std::move(decoded);
+        d.decode = nullptr;
+    });
+    return d.image;
+}
+
 Picture Picture::withJpegData(const QByteArray &data) const
 {
     Picture p = *this;
@@ -79,24 +108,35 @@ Picture Picture::withJpegData(const QByteArray &data) const
     return p;
 }
 
+Picture Picture::withPngData(const QByteArray &data) const
+{
+    Picture p = *this;
+    p.m_pngData = data;
+    return p;
+}
+
+Picture Picture::withG4Data(const QByteArray &data) const
+{
+    Picture p = *this;
+    p.m_g4Data = data;
+    return p;
+}
+
 Picture Picture::scaled(int width, int height) const
 {
     if (isNull() || !withinPixelLimit(width, height))
         return Picture();
+    if (width == this->width() && height == this->height())
+        return *this; // the same pixels, with the data they came from
     Picture p;
     p.m_kind = m_kind;
     p.m_xdpi = m_xdpi;
     p.m_ydpi = m_ydpi;
-    if (width == this->width() && height == this->height()) {
-        p.m_image = m_image;
-        p.m_jpegData = m_jpegData;
-        return p;
-    }
     if (m_kind == Kind::Mono) {
-        const QImage grey = m_image.convertToFormat(QImage::Format_Grayscale8);
+        const QImage grey = image().convertToFormat(QImage::Format_Grayscale8);
         p.m_image = tomono(grey.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     } else {
-        p.m_image = m_image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        p.m_image = image().scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (p.m_image.isNull())
         return Picture();

@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 namespace sorrelin {
 
 // Pages larger than this many pixels are refused (a decompression bomb, or a resize gone
@@ -16,7 +20,8 @@ bool withinPixelLimit(qint64 width, qint64 height);
 //  - Grey: 8 bits per pixel (QImage::Format_Grayscale8)
 //  - Rgb:  8 bits per channel (QImage::Format_RGB888)
 // A picture decoded from a JPEG file may carry that file's data: the same pixels, so a writer
-// can embed them without a second lossy pass. Any change to the pixels drops it.
+// can embed them without a second lossy pass; one from a PNG or a G4 TIFF may carry its coded
+// data likewise. Any change to the pixels drops it.
 class Picture
 {
 public:
@@ -27,19 +32,30 @@ public:
     // Takes `image` in the nearest kind: 1-bit images stay 1-bit, grey stays grey, everything
     // else becomes RGB (alpha composed onto white). A resolution <= 0 counts as 72 dpi.
     static Picture fromImage(const QImage &image, double xdpi = 72, double ydpi = 72);
+    // A Grey or Rgb picture of `size` whose pixels are decoded only when first asked for (a
+    // writer that embeds the file's own data never asks). `decode` gives them in the kind's
+    // format (Grayscale8 or RGB888); anything else, or a failure, gives a null image.
+    static Picture deferred(QSize size, Kind kind, double xdpi, double ydpi, std::function<QImage()> decode);
 
-    bool isNull() const { return m_image.isNull(); }
+    bool isNull() const { return m_deferred ? m_size.isEmpty() : m_image.isNull(); }
     Kind kind() const { return m_kind; }
-    int width() const { return m_image.width(); }
-    int height() const { return m_image.height(); }
-    QSize size() const { return m_image.size(); }
+    int width() const { return size().width(); }
+    int height() const { return size().height(); }
+    QSize size() const { return m_deferred ? m_size : m_image.size(); }
     double xdpi() const { return m_xdpi; }
     double ydpi() const { return m_ydpi; }
-    const QImage &image() const { return m_image; }
+    const QImage &image() const;
 
     // The JPEG file this picture's pixels came from unchanged, or empty.
     const QByteArray &jpegData() const { return m_jpegData; }
     Picture withJpegData(const QByteArray &data) const;
+    // The zlib stream of a non-interlaced PNG file holding exactly these pixels (its IDAT data,
+    // rows filtered by PNG's predictors), or empty.
+    const QByteArray &pngData() const { return m_pngData; }
+    Picture withPngData(const QByteArray &data) const;
+    // CCITT group 4 data of these 1-bit pixels (0 bits white, one strip, as fax has it), or empty.
+    const QByteArray &g4Data() const { return m_g4Data; }
+    Picture withG4Data(const QByteArray &data) const;
 
     // Resampled to `width` x `height` (smoothly; 1-bit pictures stay 1-bit), same resolution.
     // Null when the size is empty or beyond the pixel limit.
@@ -47,11 +63,22 @@ public:
     Picture withResolution(double xdpi, double ydpi) const;
 
 private:
+    struct Deferred
+    {
+        std::function<QImage()> decode;
+        std::once_flag once;
+        QImage image;
+    };
+
     QImage m_image;
+    std::shared_ptr<Deferred> m_deferred;
+    QSize m_size;
     Kind m_kind = Kind::Rgb;
     double m_xdpi = 72;
     double m_ydpi = 72;
     QByteArray m_jpegData;
+    QByteArray m_pngData;
+    QByteArray m_g4Data;
 };
 
 } // namespace sorrelin

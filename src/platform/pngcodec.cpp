@@ -1,5 +1,7 @@
 #include "pngcodec.h"
 
+#include "platform/pngidat.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -283,7 +285,17 @@ Result<Picture> decodepng(const QString &path)
             }
         }
     }
-    return Result<Picture>::success(Picture::fromImage(image, r.xdpi, r.ydpi));
+    Picture picture = Picture::fromImage(image, r.xdpi, r.ydpi);
+    // Stored as a PDF keeps it (8-bit grey or RGB, opaque, rows in order), its compressed data
+    // goes into the PDF as it is. 1-bit pictures do better as the writer's G4.
+    const bool passable = !r.transparency && r.interlace == PNG_INTERLACE_NONE && r.bitDepth == 8 &&
+                          (r.colourType == PNG_COLOR_TYPE_GRAY || r.colourType == PNG_COLOR_TYPE_RGB);
+    if (passable) {
+        const QByteArray data = pngimagedata(path);
+        if (!data.isEmpty())
+            picture = picture.withPngData(data);
+    }
+    return Result<Picture>::success(picture);
 }
 
 Status writepng(const Picture &picture, const QString &path)

@@ -37,29 +37,21 @@ bool isbilevel(const TiffImageInfo &info)
            (info.photometric == PHOTOMETRIC_MINISWHITE || info.photometric == PHOTOMETRIC_MINISBLACK);
 }
 
-// 1-bit rows as libtiff decodes them (fill order already undone), into a Mono image whose
-// index 0 is black: MINISBLACK bits go in as they are, MINISWHITE ones inverted.
-bool readbilevel(TIFF *tif, const TiffImageInfo &info, QImage &image)
+// The rows of a one-sample image as libtiff decodes them (1 or 8 bits a pixel, fill order
+// already undone), strips or tiles, each handed to `put(y, bytes, offset, count)`.
+template<typename Put>
+bool readrows(TIFF *tif, const TiffImageInfo &info, unsigned bits, Put put)
 {
     const uint32_t width = info.width, height = info.height;
-    const size_t rowBytes = (size_t(width) + 7) / 8;
-    const bool invert = info.photometric == PHOTOMETRIC_MINISWHITE;
-    auto put = [&](uint32_t y, const unsigned char *from, size_t offset, size_t count) {
-        unsigned char *to = image.scanLine(int(y)) + offset;
-        if (invert)
-            for (size_t i = 0; i < count; ++i)
-                to[i] = static_cast<unsigned char>(~from[i]);
-        else
-            std::memcpy(to, from, count);
-    };
+    const size_t rowBytes = (size_t(width) * bits + 7) / 8;
 
     if (TIFFIsTiled(tif)) {
         uint32_t tileWidth = 0, tileLength = 0;
         if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength) ||
-            tileWidth == 0 || tileLength == 0 || tileWidth % 8 != 0)
+            tileWidth == 0 || tileLength == 0 || (size_t(tileWidth) * bits) % 8 != 0)
             return false;
         const tmsize_t tileSize = TIFFTileSize(tif);
-        const size_t tileRowBytes = size_t(tileWidth) / 8;
+        const size_t tileRowBytes = size_t(tileWidth) * bits / 8;
         if (tileSize <= 0 || size_t(tileSize) < tileRowBytes * tileLength)
             return false;
         std::vector<unsigned char> tile(static_cast<size_t>(tileSize));
@@ -68,7 +60,7 @@ bool readbilevel(TIFF *tif, const TiffImageInfo &info, QImage &image)
                 const uint32_t index = TIFFComputeTile(tif, x0, y0, 0, 0);
                 if (TIFFReadEncodedTile(tif, index, tile.data(), tileSize) < 0)
                     return false;
-                const size_t offset = x0 / 8;
+                const size_t offset = size_t(x0) * bits / 8;
                 const size_t count = std::min(tileRowBytes, rowBytes - offset);
                 for (uint32_t y = y0; y < std::min(height, y0 + tileLength); ++y)
                     put(y, tile.data() + size_t(y - y0) * tileRowBytes, offset, count);
@@ -94,6 +86,62 @@ bool readbilevel(TIFF *tif, const TiffImageInfo &info, QImage &image)
             put(y0 + y, strip.data() + size_t(y) * rowBytes, 0, rowBytes);
     }
     return true;
+}
+
+// 1-bit or 8-bit rows into `image` (Mono whose index 0 is black, or Grayscale8): MINISBLACK
+// samples go in as they are, MINISWHITE ones inverted.
+bool readplain(TIFF *tif, const TiffImageInfo &info, unsigned bits, QImage &image)
+{
+    const bool invert = info.photometric == PHOTOMETRIC_MINISWHITE;
+    return readrows(tif, info, bits, [&](uint32_t y, const unsigned char *from, size_t offset, size_t count) {
+        unsigned char *to = image.scanLine(int(y)) + offset;
+        if (invert)
+            for (size_t i = 0; i < count; ++i)
+                to[i] = static_cast<unsigned char>(~from[i]);
+        else
+            std::memcpy(to, from, count);
+    });
+}
+
+bool readbilevel(TIFF *tif, const TiffImageInfo &info, QImage &image)
+{
+    return readplain(tif, info, 1, image);
+}
+
+// The coded data of a G4 image as a PDF's CCITT filter reads it (0 bits white, one strip,
+// first bit highest, top row first, no uncompressed mode), or empty.
+QByteArray rawg4(TIFF *tif, const TiffImageInfo &info)
+{
+    uint16_t compression = 0, fillOrder = FILLORDER_MSB2LSB, orientation = ORIENTATION_TOPLEFT;
+    uint32_t options = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (compression != COMPRESSION_CCITTFAX4 || info.photometric != PHOTOMETRIC_MINISWHITE ||
+        fillOrder != FILLORDER_MSB2LSB || orientation != ORIENTATION_TOPLEFT || TIFFIsTiled(tif) ||
+        TIFFNumberOfStrips(tif) != 1)
+        return QByteArray();
+    if (TIFFGetField(tif, TIFFTAG_GROUP4OPTIONS, &options) && (options & GROUP4OPT_UNCOMPRESSED))
+        return QByteArray();
+    const tmsize_t size = TIFFRawStripSize(tif, 0);
+    if (size <= 0 || size > (tmsize_t(1) << 30))
+        return QByteArray();
+    QByteArray strip(qsizetype(size), Qt::Uninitialized);
+    if (TIFFReadRawStrip(tif, 0, strip.data(), size) != size)
+        return QByteArray();
+    return strip;
+}
+
+// 8-bit grey without extra samples, stored top row first: read as it is, which gives what the
+// RGBA reader would at a quarter of the memory and much less time.
+bool isplaingrey8(TIFF *tif, const TiffImageInfo &info)
+{
+    uint16_t orientation = ORIENTATION_TOPLEFT, compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    return info.bitsPerSample == 8 && info.samplesPerPixel == 1 &&
+           (info.photometric == PHOTOMETRIC_MINISWHITE || info.photometric == PHOTOMETRIC_MINISBLACK) &&
+           orientation == ORIENTATION_TOPLEFT && compression != COMPRESSION_OJPEG;
 }
 
 // Everything else goes through libtiff's RGBA reader, which knows palettes, 16 bits, CMYK,
@@ -233,14 +281,23 @@ Result<Picture> TiffDecoder::decode(qint64 page)
             if (image.isNull())
                 return Result<Picture>::failure(cannotread(m_path, page, QStringLiteral("out of memory")));
             image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-            if (readbilevel(tif, *info, image) && m_reader.errors().size() == afterDirectory)
-                return Result<Picture>::success(Picture::fromImage(image, xdpi, ydpi));
+            if (readbilevel(tif, *info, image) && m_reader.errors().size() == afterDirectory) {
+                // The decoded pixels vouch for the coded data, which a PDF can take as it is.
+                const QByteArray g4 = rawg4(tif, *info);
+                const Picture picture = Picture::fromImage(image, xdpi, ydpi);
+                return Result<Picture>::success(g4.isEmpty() ? picture : picture.withG4Data(g4));
+            }
             // As a last resort the colour reader gets its turn on the same image.
         }
         const bool grey = isgrey(tif, *info);
         QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
         if (image.isNull())
             return Result<Picture>::failure(cannotread(m_path, page, QStringLiteral("out of memory")));
+        if (grey && isplaingrey8(tif, *info)) {
+            if (readplain(tif, *info, 8, image) && m_reader.errors().size() == afterDirectory)
+                return Result<Picture>::success(Picture::fromImage(image, xdpi, ydpi));
+            // Damaged data gets the RGBA reader's verdict, as before.
+        }
         const qsizetype beforeColour = m_reader.errors().size();
         QString why;
         if (!readrgba(tif, *info, grey, image, why) || m_reader.errors().size() != beforeColour)

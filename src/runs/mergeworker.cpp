@@ -69,13 +69,13 @@ public:
             if (i == last) {
                 // The name the file is written under, without the folders that were stripped.
                 m_state.logline(m_name + QStringLiteral(" is being Saved"));
-                pauseseconds(0.05);
+                handover("saved");
             }
         }
 
         // The tail finishes the file once more, also after a stop; a run that wrote nothing
         // leaves any file of that name alone.
-        pauseseconds(0.1);
+        handover("finishing");
         if (m_written) {
             // This pass is what a stop leaves the file with, so the stop request that led here
             // does not end its helpers; their time limits still bound them.

@@ -61,10 +61,13 @@ protected:
     QString path(const QString &name) const { return dir.filePath(name); }
 
     // A resources folder whose qf is the given shell script ("$1" input, "$2" filter, "$3" output).
+    // compresspdf always asks qf to write nothing when no image changes; without that option
+    // the fake fails.
     void fakeqf(const QByteArray &script)
     {
         ASSERT_TRUE(fake.isValid());
-        ASSERT_TRUE(ck::writeScript(fake.filePath("qf"), "#!/bin/sh\n" + script));
+        ASSERT_TRUE(ck::writeScript(fake.filePath("qf"),
+                                    "#!/bin/sh\n[ \"$1\" = --unchanged-exit ] || exit 9\nshift\n" + script));
         setresourcesfolder(fake.path());
     }
 
@@ -120,6 +123,7 @@ TEST_F(CompressPdfTest, ReplacesOnlyByAStrictlySmallerSoundOutput)
         {"no output", "exit 0", false},
         {"not a PDF", "echo nothing > \"$3\"", false},
         {"a page lost", "qpdf \"$1\" --pages \"$1\" 1 -- \"$3\"", false},
+        {"no image changed", "exit 5", false},
     };
     for (const auto &c : cases) {
         fakeqf(c.script);
@@ -211,7 +215,7 @@ TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndNoPassword)
     fakeqf("printf '%s\\n' \"$@\" > '" + QFile::encodeName(log) + "'\n"
            "stat -c %a \"$2\" >> '" + QFile::encodeName(log) + "'\n"
            "cat \"$2\" >> '" + QFile::encodeName(log) + "'\n"
-           "exec '" + realqf + "' \"$@\"\n");
+           "exec '" + realqf + "' --unchanged-exit \"$@\"\n");
     fx::ImagePdfOptions o = imageHeavy(1);
     o.userPassword = QStringLiteral("open sesame");
     o.ownerPassword = QStringLiteral("master key");

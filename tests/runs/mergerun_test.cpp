@@ -158,14 +158,14 @@ TEST(MergeRun, AStopStillLeavesAFinishedMergedFile)
         f.add(QString::fromUtf8(name));
     }
     merged(f, QStringLiteral("m.pdf"));
-    // The stop comes during the write step's one-second pause after the first row.
+    // The stop comes at the write step's hand-over after the first row.
     RunController *controller = &f.controller;
-    setpausehook([controller](double seconds) {
-        if (seconds == 1.0)
+    sethandoverhook([controller](std::string_view step) {
+        if (step == "written")
             controller->state().requeststop();
     });
     const bool ended = f.run();
-    setpausehook(nullptr);
+    sethandoverhook(nullptr);
     ASSERT_TRUE(ended);
     const QString status = f.controller.display().statustext;
     EXPECT_TRUE(status.contains(QStringLiteral("Processing Terminated By User "))) << status.toStdString();
@@ -186,17 +186,25 @@ TEST(MergeRun, StatusLinesComeInTheOrderOfTheRows)
     QFile::remove(f.inputPath("gone.tif"));
     merged(f, QStringLiteral("m.pdf"));
     std::mutex lock;
-    std::vector<double> pauses;
+    std::vector<std::string> steps;
+    sethandoverhook([&](std::string_view step) {
+        std::lock_guard guard(lock);
+        if (step != "replaced") // recompression's own hand-over after a smaller result
+            steps.emplace_back(step);
+    });
+    std::vector<double> sleeps;
     setpausehook([&](double seconds) {
         std::lock_guard guard(lock);
-        if (seconds != 0.2) // recompression's own pause after a smaller result
-            pauses.push_back(seconds);
+        sleeps.push_back(seconds);
     });
     const bool ended = f.run();
+    sethandoverhook(nullptr);
     setpausehook(nullptr);
     ASSERT_TRUE(ended);
-    // A write step after each written row, then the tail's two tenths.
-    EXPECT_EQ(pauses, (std::vector<double>{1.0, 0.1, 1.0, 0.1, 0.1, 0.1}));
+    // A write step after each written row, then the tail; the workers never sleep.
+    EXPECT_EQ(steps, (std::vector<std::string>{"written", "recompressed", "written", "recompressed", "finishing",
+                                               "recompressed"}));
+    EXPECT_TRUE(sleeps.empty());
     // A page of a PDF input is logged after it joined the file; an image page before it is read.
     // The missing last row leaves no " is being Saved" line, and goes into the error list.
     EXPECT_EQ(f.controller.state().snapshot().texttoadd.toStdString(),

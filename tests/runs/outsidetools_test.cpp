@@ -37,11 +37,13 @@ protected:
         if (!savedPath.isNull())
             qputenv("PATH", savedPath);
     }
-    // qf is the given shell script ("$1" input, "$2" filter, "$3" output); empty: no qf at all.
+    // qf is the given shell script ("$1" input, "$2" filter, "$3" output, after the option that
+    // asks for its unchanged exit); empty: no qf at all.
     void fakeqf(const QByteArray &script)
     {
         if (!script.isEmpty()) {
-            ASSERT_TRUE(ck::writeScript(fake.filePath("qf"), "#!/bin/sh\n" + script));
+            ASSERT_TRUE(ck::writeScript(fake.filePath("qf"),
+                                        "#!/bin/sh\n[ \"$1\" = --unchanged-exit ] && shift\n" + script));
         }
         setresourcesfolder(fake.path());
     }

@@ -162,6 +162,37 @@ TEST(SplitRun, PasswordsAndPermissionsAreInTheFile)
     }
 }
 
+TEST(SplitRun, AfterEachPageTheFileOnDiskHoldsEveryPageSoFarEncryptedAsAsked)
+{
+    for (const char *password : {"", "open sesame"}) {
+        SCOPED_TRACE(password);
+        RunFixture f;
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("four.tif"), 4));
+        f.add(QStringLiteral("four.tif"));
+        f.options.pdfpassword = QString::fromUtf8(password);
+        const QString pdf = f.outPath("four.PDF");
+        // At each hand-over of the write step (written; recompressed, before the version patch).
+        std::vector<int> pages;
+        std::vector<bool> sound, locked;
+        sethandoverhook([&](std::string_view step) {
+            if (step != "written" && step != "recompressed")
+                return;
+            const auto opened = PdfDocument::open(pdf, QString::fromUtf8(password));
+            pages.push_back(opened.ok() ? opened.document->pageCount() : -1);
+            sound.push_back(checks(pdf, QString::fromUtf8(password)));
+            locked.push_back(PdfDocument::open(pdf).locked());
+        });
+        const bool ended = f.run();
+        sethandoverhook(nullptr);
+        ASSERT_TRUE(ended);
+        // Four write steps, then the finishing pass's recompression.
+        EXPECT_EQ(pages, (std::vector<int>{1, 1, 2, 2, 3, 3, 4, 4, 4}));
+        EXPECT_EQ(sound, std::vector<bool>(pages.size(), true));
+        EXPECT_EQ(locked, std::vector<bool>(pages.size(), *password != 0));
+        EXPECT_TRUE(checks(pdf, QString::fromUtf8(password)));
+    }
+}
+
 TEST(SplitRun, NoPasswordMeansAPlainFile)
 {
     RunFixture f;
@@ -296,12 +327,12 @@ TEST(SplitRun, ARowWhoseOutputFolderIsMissingLogsItsLinesThenFails)
         f.add(QString::fromUtf8(c.input));
         f.options.savein = f.dir.filePath("gone/out");
         QString errorsWhenSaved = QStringLiteral("not seen");
-        setpausehook([&](double seconds) {
-            if (seconds == 0.05) // right after the row's " is being Saved"
+        sethandoverhook([&](std::string_view step) {
+            if (step == "saved") // right after the row's " is being Saved"
                 errorsWhenSaved = f.controller.state().snapshot().errorlist;
         });
         const bool ended = f.run();
-        setpausehook(nullptr);
+        sethandoverhook(nullptr);
         ASSERT_TRUE(ended);
         const auto s = f.controller.state().snapshot();
         EXPECT_EQ(s.texttoadd.toStdString(), c.log) << c.input;
@@ -457,21 +488,24 @@ TEST(SplitRun, PercentageScalesATurnedPdfPageAsItIsShown)
     EXPECT_TRUE(checks(f.outPath("turned.PDF")));
 }
 
-TEST(SplitRun, WritesAndPausesFollowTheRoad)
+TEST(SplitRun, WritesAndHandOversFollowTheRoadAndWorkersNeverSleep)
 {
-    // A write step pauses a second after writing, the finishing pass 50 ms for its line and
-    // a tenth before each tool; a page file 50 ms after it is saved, a rendered PDF page three
-    // tenths around its rescaling. Recompression's own 0.2 s after a smaller result is left out.
+    // A write step hands over after writing and between its tools, the finishing pass after
+    // its line and before its tools; a page file after it is saved, a rendered PDF page around
+    // its rescaling. Recompression's own hand-over after a smaller result is left out. No
+    // worker sleeps.
+    const std::string w = "written", r = "recompressed", s = "saved", fin = "finishing", p = "page file saved",
+                      rs = "rescale", rd = "rescaled";
     const struct
     {
         const char *input, *format, *range;
-        std::vector<double> pauses;
+        std::vector<std::string> steps;
     } cases[] = {
-        {"three.tif", "PDF", "1-3", {1.0, 0.1, 1.0, 0.1, 1.0, 0.1, 0.05, 0.1, 0.1}},
-        {"three.tif", "PDF", "1,9,2", {1.0, 0.1, 0.05, 0.1, 0.1}}, // page 9 fails: written once
-        {"doc.pdf", "PDF", "1-3", {1.0, 0.1, 0.05, 0.1, 0.1}},
-        {"three.tif", "PNG", "1-2", {0.05, 0.05}},
-        {"doc.pdf", "PNG", "1-2", {0.1, 0.1, 0.1, 0.05, 0.1, 0.1, 0.1, 0.05}},
+        {"three.tif", "PDF", "1-3", {w, r, w, r, w, r, s, fin, r}},
+        {"three.tif", "PDF", "1,9,2", {w, r, s, fin, r}}, // page 9 fails: written once
+        {"doc.pdf", "PDF", "1-3", {w, r, s, fin, r}},
+        {"three.tif", "PNG", "1-2", {p, p}},
+        {"doc.pdf", "PNG", "1-2", {rs, rd, rd, p, rs, rd, rd, p}},
     };
     for (const auto &c : cases) {
         RunFixture f;
@@ -481,16 +515,23 @@ TEST(SplitRun, WritesAndPausesFollowTheRoad)
         f.list.setCell(0, FileListModel::RangeColumn, QString::fromUtf8(c.range));
         f.options.fileformat = row(fileformatRows(), c.format);
         std::mutex lock;
-        std::vector<double> pauses;
+        std::vector<std::string> steps;
+        sethandoverhook([&](std::string_view step) {
+            std::lock_guard guard(lock);
+            if (step != "replaced")
+                steps.emplace_back(step);
+        });
+        std::vector<double> sleeps;
         setpausehook([&](double seconds) {
             std::lock_guard guard(lock);
-            if (seconds != 0.2)
-                pauses.push_back(seconds);
+            sleeps.push_back(seconds);
         });
         const bool ended = f.run();
+        sethandoverhook(nullptr);
         setpausehook(nullptr);
         ASSERT_TRUE(ended);
-        EXPECT_EQ(pauses, c.pauses) << c.input << " " << c.format << " " << c.range;
+        EXPECT_EQ(steps, c.steps) << c.input << " " << c.format << " " << c.range;
+        EXPECT_TRUE(sleeps.empty()) << c.input << " " << c.format << " " << c.range;
     }
 }
 

@@ -1,5 +1,6 @@
 // Inputs the fuzz targets (fuzz/qfimages.cpp) found faults with, through qf's image pass.
 #include "recompress.h"
+#include "scaler.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,7 @@ FormChain recompressformchain(const QByteArray &bytes)
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile("case", bytes.constData(), size_t(bytes.size()));
+    qf::setscalemodulepath(SORRELIN_QFSCALE_MODULE);
     qf::FilterSettings filter;
     filter.resolution = 72;
     FormChain out;

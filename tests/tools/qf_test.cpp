@@ -5,9 +5,13 @@
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -31,12 +35,17 @@ fx::ImagePdfOptions squarePage(int dpi, fx::ImageFilter filter = fx::ImageFilter
     return o;
 }
 
-// A 4 x 4 inch page filled by one flat grey 8-bit image of `pixels` square, Flate-compressed.
-void writeFlatImagePdf(const QString &path, int pixels)
+// A 4 x 4 inch page filled by one grey 8-bit image of `pixels` square: `data` under `filter`
+// and `parms`, or unfiltered data that the writer compresses when `filter` is null.
+void writeGreyImagePdf(const QString &path, int pixels, const std::string &data,
+                       QPDFObjectHandle filter = QPDFObjectHandle::newNull(),
+                       QPDFObjectHandle parms = QPDFObjectHandle::newNull())
 {
     QPDF pdf;
     pdf.emptyPDF();
-    auto image = QPDFObjectHandle::newStream(&pdf, std::string(size_t(pixels) * size_t(pixels), '\x80'));
+    auto image = QPDFObjectHandle::newStream(&pdf, data);
+    if (!filter.isNull())
+        image.replaceStreamData(data, filter, parms);
     auto dict = image.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
     dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
@@ -53,6 +62,34 @@ void writeFlatImagePdf(const QString &path, int pixels)
     QPDFWriter writer(pdf, name.constData());
     writer.setCompressStreams(true);
     writer.write();
+}
+
+// One flat grey image, Flate-compressed.
+void writeFlatImagePdf(const QString &path, int pixels)
+{
+    writeGreyImagePdf(path, pixels, std::string(size_t(pixels) * size_t(pixels), '\x80'));
+}
+
+// One grey image whose rows are under PNG's predictors (filter byte 0), Flate-compressed:
+// what a PNG file's own data gives.
+void writePngRowsImagePdf(const QString &path, int pixels)
+{
+    std::string rows;
+    for (int y = 0; y < pixels; ++y) {
+        rows += '\0';
+        for (int x = 0; x < pixels; ++x)
+            rows += char((x * 3 + y) & 0xff);
+    }
+    Pl_Buffer buffer("rows");
+    Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
+    deflate.write(reinterpret_cast<unsigned char const *>(rows.data()), rows.size());
+    deflate.finish();
+    const auto compressed = buffer.getBufferSharedPointer();
+    writeGreyImagePdf(path, pixels,
+                      std::string(reinterpret_cast<const char *>(compressed->getBuffer()), compressed->getSize()),
+                      QPDFObjectHandle::newName("/FlateDecode"),
+                      QPDFObjectHandle::parse("<< /Predictor 15 /Colors 1 /BitsPerComponent 8 /Columns " +
+                                              std::to_string(pixels) + " >>"));
 }
 
 class QfTest : public testing::Test
@@ -118,6 +155,45 @@ TEST_F(QfTest, RunningAgainOnItsOwnOutputChangesNoImageStream)
             }
         }
     }
+}
+
+TEST_F(QfTest, LoadsQtGuiOnlyThroughItsScalingModule)
+{
+    // qf runs after every written page: its start must not pull in Qt Gui, GL, D-Bus and fonts.
+    const auto linked = ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qf")});
+    ASSERT_EQ(linked.exitCode, 0);
+    for (const char *library : {"libQt6Gui", "libEGL", "libGL", "libQt6DBus", "libfontconfig", "libX11"})
+        EXPECT_FALSE(linked.output.contains(library)) << library;
+    const auto module = ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qfscale.so")});
+    EXPECT_TRUE(module.output.contains("libQt6Gui")) << module.output.toStdString();
+}
+
+TEST_F(QfTest, UnchangedExitWritesNothingWhenNoImageChanges)
+{
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300, fx::ImageFilter::Flate)));
+    const auto filter = [&](const char *level) {
+        const QString file = path(QStringLiteral("level%1.qfilter").arg(level));
+        fx::writeBytes(file, qpdfencryptor::filterdescription(level).toUtf8() + '\n');
+        return file;
+    };
+    // Level "1" keeps a 300-dpi Flate image as it is: exit 5 and no output, nothing beside it.
+    EXPECT_EQ(qfRaw({"--unchanged-exit", path("in.pdf"), filter("1"), path("same.pdf")}), 5);
+    EXPECT_FALSE(QFileInfo::exists(path("same.pdf")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter("same").size(), 0);
+    // Level "9" downsamples it: written as without the option.
+    EXPECT_EQ(qfRaw({"--unchanged-exit", path("in.pdf"), filter("9"), path("smaller.pdf")}), 0);
+    EXPECT_TRUE(ck::qpdfCheck(path("smaller.pdf")));
+    EXPECT_LT(ck::fileSize(path("smaller.pdf")), ck::fileSize(path("in.pdf")));
+    // Rows under PNG's predictors are kept like plain Flate at a lossless level, and downsampled
+    // like it above the resolution.
+    writePngRowsImagePdf(path("pngrows.pdf"), 1200);
+    EXPECT_EQ(qfRaw({"--unchanged-exit", path("pngrows.pdf"), filter("1"), path("same.pdf")}), 5);
+    EXPECT_EQ(qfRaw({"--unchanged-exit", path("pngrows.pdf"), filter("9"), path("rows9.pdf")}), 0);
+    EXPECT_EQ(ck::imageStreams(path("rows9.pdf")).at(0).width, 600);
+    // Without the option an unchanged file is still written, and an unknown option is a usage error.
+    EXPECT_EQ(qf(path("in.pdf"), "1", path("copy.pdf")), 0);
+    EXPECT_TRUE(ck::qpdfCheck(path("copy.pdf")));
+    EXPECT_EQ(qfRaw({"--other", path("in.pdf"), filter("1"), path("x.pdf")}), 2);
 }
 
 TEST_F(QfTest, JpegAtOrBelowTheResolutionAndTheLevelsQualityIsLeftByteForByte)

@@ -1,8 +1,10 @@
-// qf <input.pdf> <filter description> <output.pdf>
+// qf [--unchanged-exit] <input.pdf> <filter description> <output.pdf>
 //
 // Applies a filter description to a PDF: images above the filter's resolution are downsampled,
 // and with JPEG compression recompressed when that makes them smaller. The output is written
-// whole (a temporary file beside it, then a rename) or not at all.
+// whole (a temporary file beside it, then a rename) or not at all. With --unchanged-exit a
+// filter that changes no image writes nothing and exits 5, so a caller that keeps only a
+// smaller result need not read a rewrite of its own file.
 #include "filtersettings.h"
 #include "recompress.h"
 
@@ -17,13 +19,14 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string_view>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-enum ExitCode { Done = 0, Failed = 1, Usage = 2, BadFilter = 3, BadInput = 4 };
+enum ExitCode { Done = 0, Failed = 1, Usage = 2, BadFilter = 3, BadInput = 4, Unchanged = 5 };
 
 int fail(ExitCode code, const QString &message)
 {
@@ -31,7 +34,7 @@ int fail(ExitCode code, const QString &message)
     return code;
 }
 
-int run(const QString &inputPath, const QString &filterPath, const QString &outputPath)
+int run(const QString &inputPath, const QString &filterPath, const QString &outputPath, bool unchangedExit)
 {
     QFile filterFile(filterPath);
     if (!filterFile.open(QIODevice::ReadOnly))
@@ -60,7 +63,9 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
         return fail(BadInput, QStringLiteral("cannot open %1: %2").arg(inputPath, QString::fromStdString(e.getMessageDetail())));
     }
 
-    sorrelin::qf::recompressimages(pdf, *filter);
+    const auto counts = sorrelin::qf::recompressimages(pdf, *filter);
+    if (unchangedExit && counts.recompressed == 0)
+        return Unchanged;
 
     QTemporaryFile temporary(output.absolutePath() + QStringLiteral("/.") + output.fileName() + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
@@ -77,8 +82,8 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
         writer.setObjectStreamMode(qpdf_o_preserve);
         writer.write();
     }
-    if (fsync(temporary.handle()) != 0)
-        return fail(Failed, QStringLiteral("cannot write %1").arg(outputPath));
+    // No fsync: the caller copies the output it keeps and syncs that copy (qpdf's writer flushes
+    // and closes the file, and fails on a full disk).
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(temporary.handle(), 0666 & ~mask);
@@ -98,12 +103,14 @@ int main(int argc, char **argv)
     // page faults and zeroing again: that was half of qf's time on a long scan.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    if (argc != 4) {
-        std::cerr << "usage: qf <input.pdf> <filter description> <output.pdf>" << std::endl;
+    const bool unchangedExit = argc == 5 && std::string_view(argv[1]) == "--unchanged-exit";
+    if (argc != 4 && !unchangedExit) {
+        std::cerr << "usage: qf [--unchanged-exit] <input.pdf> <filter description> <output.pdf>" << std::endl;
         return Usage;
     }
+    char **args = argv + (unchangedExit ? 2 : 1);
     try {
-        return run(QFile::decodeName(argv[1]), QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+        return run(QFile::decodeName(args[0]), QFile::decodeName(args[1]), QFile::decodeName(args[2]), unchangedExit);
     } catch (const std::exception &e) {
         return fail(Failed, QString::fromLocal8Bit(e.what()));
     } catch (...) {

@@ -2,7 +2,7 @@
 
 #include "jpegquality.h"
 
-#include <QImage>
+#include "scaler.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -320,17 +320,13 @@ std::optional<std::string> encodeflate(const Pixels &pixels, size_t limit)
     return out;
 }
 
-Pixels scale(const Pixels &pixels, int width, int height, bool smooth)
+std::optional<Pixels> scale(const Pixels &pixels, int width, int height, bool smooth)
 {
-    const QImage::Format format = pixels.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888;
-    const QImage source(pixels.data.data(), pixels.width, pixels.height, pixels.width * pixels.components, format);
-    const QImage scaled = source.scaled(width, height, Qt::IgnoreAspectRatio,
-                                        smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
-    Pixels result{scaled.width(), scaled.height(), pixels.components, {}};
-    const size_t row = size_t(result.width) * size_t(result.components);
-    result.data.resize(row * size_t(result.height));
-    for (int y = 0; y < result.height; ++y)
-        std::memcpy(result.data.data() + row * size_t(y), scaled.constScanLine(y), row);
+    Pixels result{width, height, pixels.components, {}};
+    result.data.resize(size_t(width) * size_t(height) * size_t(pixels.components));
+    if (!scalepixels(pixels.data.data(), pixels.width, pixels.height, pixels.components, result.data.data(), width,
+                     height, smooth))
+        return std::nullopt;
     return result;
 }
 
@@ -385,8 +381,13 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
     const int targetHeight = targetpixels(int(height), placement.height, filter.resolution);
     const bool downsample = targetWidth < width || targetHeight < height;
     // Lossless Flate data that keeps its size and stays lossless would only come out the
-    // same again: the write step runs this after every page, so decoding it is wasted.
-    const bool flate = filters.size() == 1 && filters[0] == "/FlateDecode" && !dict.hasKey("/DecodeParms");
+    // same again: the write step runs this after every page, so decoding it is wasted. Rows
+    // under PNG's predictors (a PNG file's own data) count alike: deflate without them does
+    // not beat them.
+    QPDFObjectHandle decodeParms = dict.getKey("/DecodeParms");
+    const bool pngRows = decodeParms.isDictionary() && decodeParms.getKey("/Predictor").isInteger() &&
+                         decodeParms.getKey("/Predictor").getIntValue() >= 10;
+    const bool flate = filters.size() == 1 && filters[0] == "/FlateDecode" && (!dict.hasKey("/DecodeParms") || pngRows);
     if (flate && !downsample && !filter.jpeg)
         return false;
 
@@ -421,7 +422,9 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
     if (!pixels)
         return false;
     if (downsample)
-        *pixels = scale(*pixels, targetWidth, targetHeight, filter.interpolate);
+        pixels = scale(*pixels, targetWidth, targetHeight, filter.interpolate);
+    if (!pixels)
+        return false;
 
     // The smallest candidate, and only when it is smaller than the stream as it is.
     std::optional<std::string> best;

@@ -1,0 +1,15 @@
+#pragma once
+
+// Private helper of the PDF writer: image data a picture carries from its file, written as it is.
+
+#include "platform/pdfimagestreams.h"
+
+namespace sorrelin::pdfimagestreams {
+
+// When `picture` carries JPEG data a reader decodes to its pixels, the G4 data of its pixels
+// (and it beats Flate on its own size) or a PNG file's zlib stream, writes that into `out`,
+// finished, fills `encoding` and says true: DCTDecode, CCITTFaxDecode as the writer's own G4,
+// or FlateDecode with PNG's predictors (/Predictor 15). Never asks for the pixels.
+bool encodepassthrough(const Picture &picture, Pipeline &out, ImageEncoding &encoding);
+
+} // namespace sorrelin::pdfimagestreams

@@ -1,0 +1,244 @@
+// Coded data that a PDF takes as it is: a PNG's zlib stream and a TIFF's G4 strip.
+#include "imagefixtures.h"
+#include "pdfchecks.h"
+#include "platform/jpegcodec.h"
+#include "platform/pdfwriter.h"
+#include "platform/pngcodec.h"
+#include "platform/tiffdecoder.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <png.h>
+#include <qpdf/QPDF.hh>
+#include <tiffio.h>
+
+#include <gtest/gtest.h>
+
+using namespace sorrelin;
+namespace ix = sorrelin::imagefixtures;
+namespace pc = sorrelin::pdfchecks;
+
+namespace {
+
+class PassThroughTest : public testing::Test
+{
+protected:
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    // Writes a one-page PDF of `picture`; its image's raw stream and DecodeParms, unparsed.
+    bool writepdf(const Picture &picture, const QString &out, QByteArray &raw, std::string &parms)
+    {
+        PdfOutputDocument document;
+        if (!document.appendPicturePage(picture, 200, 150).ok() || !document.write(out, {}, {}).ok())
+            return false;
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(out).constData());
+        QPDFObjectHandle page = pdf.getAllPages().at(0);
+        auto image = page.getKey("/Resources").getKey("/XObject").getKey("/Im0");
+        const auto data = image.getRawStreamData();
+        raw = QByteArray(reinterpret_cast<const char *>(data->getBuffer()), qsizetype(data->getSize()));
+        parms = image.getDict().getKey("/DecodeParms").unparse();
+        return true;
+    }
+
+    QTemporaryDir dir;
+};
+
+// The IDAT data of a PNG file, joined.
+QByteArray idat(const QByteArray &png)
+{
+    QByteArray data;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const quint32 length = quint32(quint8(png[at])) << 24 | quint32(quint8(png[at + 1])) << 16 |
+                               quint32(quint8(png[at + 2])) << 8 | quint32(quint8(png[at + 3]));
+        if (png.mid(at + 4, 4) == "IDAT")
+            data += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return data;
+}
+
+QByteArray bytes(int count, const std::function<int(int)> &value)
+{
+    QByteArray out(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i)
+        out[i] = char(value(i));
+    return out;
+}
+
+} // namespace
+
+TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
+{
+    const int w = 37, h = 23;
+    const struct
+    {
+        const char *name;
+        ix::PngImage png;
+        bool passed;
+    } cases[] = {
+        {"grey", {.width = w, .height = h, .rows = bytes(w * h, [](int i) { return i * 7; })}, true},
+        {"rgb",
+         {.width = w,
+          .height = h,
+          .colourType = PNG_COLOR_TYPE_RGB,
+          .rows = bytes(3 * w * h, [](int i) { return i * 5 + i / 3; })},
+         true},
+        {"interlaced rgb",
+         {.width = w,
+          .height = h,
+          .colourType = PNG_COLOR_TYPE_RGB,
+          .interlaced = true,
+          .rows = bytes(3 * w * h, [](int i) { return i * 5; })},
+         false},
+        {"16-bit grey",
+         {.width = w, .height = h, .bitDepth = 16, .rows = bytes(2 * w * h, [](int i) { return i * 3; })},
+         false},
+        {"grey with tRNS",
+         {.width = w, .height = h, .transparentGrey = 7, .rows = bytes(w * h, [](int i) { return i; })},
+         false},
+        {"1-bit grey",
+         {.width = w, .height = h, .bitDepth = 1, .rows = bytes(5 * h, [](int i) { return i * 37; })},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = ix::encodePng(c.png);
+        ASSERT_FALSE(file.isEmpty());
+        const QString in = path(QString::fromUtf8(c.name) + ".png");
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+        f.close();
+        const auto decoded = decodepng(in);
+        ASSERT_TRUE(decoded.ok());
+        const Picture picture = decoded.value();
+        EXPECT_EQ(picture.pngData(), c.passed ? idat(file) : QByteArray());
+
+        const QString out = path(QString::fromUtf8(c.name) + ".pdf");
+        QByteArray raw;
+        std::string parms;
+        ASSERT_TRUE(writepdf(picture, out, raw, parms));
+        EXPECT_TRUE(pc::qpdfcheck(out));
+        if (c.passed) {
+            EXPECT_EQ(raw, idat(file));
+            const int colours = picture.kind() == Picture::Kind::Rgb ? 3 : 1;
+            EXPECT_EQ(parms, "<< /BitsPerComponent 8 /Colors " + std::to_string(colours) + " /Columns " +
+                                 std::to_string(w) + " /Predictor 15 >>");
+        } else {
+            EXPECT_NE(raw, idat(file));
+        }
+        // Whatever way it went in, the PDF shows the decoded pixels.
+        const QImage extracted = pc::extractedimage(out, path(QString::fromUtf8(c.name)));
+        EXPECT_TRUE(picture.kind() == Picture::Kind::Rgb ? pc::samergb(extracted, picture.image())
+                                                         : pc::samegrey(extracted, picture.image()));
+    }
+}
+
+TEST_F(PassThroughTest, AFaxG4StripGoesInAsItIs)
+{
+    // Text-like rows: mostly white, a few black runs, so G4 beats Flate by far.
+    const int w = 203, h = 97, stride = (w + 7) / 8;
+    const auto text = [&](bool whiteIsZero) {
+        QByteArray rows(stride * h, whiteIsZero ? '\0' : '\xff');
+        for (int y = 10; y < h; y += 12)
+            for (int x = 5 + y % 7; x < w - 5; x += 9)
+                rows[y * stride + x / 8] = char(uchar(rows[y * stride + x / 8]) ^ (0x80 >> (x % 8)));
+        return rows;
+    };
+    ix::TiffImage g4{.width = w,
+                     .height = h,
+                     .bitsPerSample = 1,
+                     .photometric = PHOTOMETRIC_MINISWHITE,
+                     .compression = COMPRESSION_CCITTFAX4,
+                     .samples = text(true)};
+    ix::TiffImage blackZero = g4;
+    blackZero.photometric = PHOTOMETRIC_MINISBLACK;
+    blackZero.samples = text(false);
+    ix::TiffImage strips = g4;
+    strips.rowsPerStrip = 20;
+    ix::TiffImage g3 = g4;
+    g3.compression = COMPRESSION_CCITTFAX3;
+    const struct
+    {
+        const char *name;
+        ix::TiffImage image;
+        bool passed;
+    } cases[] = {{"g4", g4, true}, {"g4 miniblack", blackZero, false}, {"g4 strips", strips, false}, {"g3", g3, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = path(QString::fromUtf8(c.name) + ".tif");
+        ASSERT_TRUE(ix::writeTiffImages(in, {c.image}));
+        const auto decoded = decodetiff(in, 1);
+        ASSERT_TRUE(decoded.ok());
+        const Picture picture = decoded.value();
+        ASSERT_EQ(picture.kind(), Picture::Kind::Mono);
+        EXPECT_EQ(picture.g4Data().isEmpty(), !c.passed);
+
+        const QString out = path(QString::fromUtf8(c.name) + ".pdf");
+        QByteArray raw;
+        std::string parms;
+        ASSERT_TRUE(writepdf(picture, out, raw, parms));
+        EXPECT_TRUE(pc::qpdfcheck(out));
+        EXPECT_EQ(pc::imagelist(out).at(0).encoding, "ccitt");
+        if (c.passed)
+            EXPECT_EQ(raw, picture.g4Data());
+        EXPECT_TRUE(pc::samegrey(pc::extractedimage(out, path(QString::fromUtf8(c.name))), picture.image()));
+    }
+}
+
+TEST_F(PassThroughTest, ChangedPixelsDropTheCodedData)
+{
+    const QByteArray coded("coded");
+    const Picture grey = Picture::fromImage(QImage(8, 6, QImage::Format_Grayscale8)).withPngData(coded);
+    EXPECT_EQ(grey.scaled(8, 6).pngData(), coded);
+    EXPECT_TRUE(grey.scaled(9, 6).pngData().isEmpty());
+    QImage monoImage(8, 6, QImage::Format_Mono);
+    monoImage.fill(1);
+    const Picture mono = Picture::fromImage(monoImage).withG4Data(coded);
+    EXPECT_EQ(mono.scaled(8, 6).g4Data(), coded);
+    EXPECT_TRUE(mono.scaled(4, 3).g4Data().isEmpty());
+}
+
+TEST_F(PassThroughTest, AJpegsPixelsAreDecodedOnlyWhenAPageNeedsThem)
+{
+    const int w = 48, h = 32;
+    const QByteArray jpeg =
+        ix::encodeJpeg({.width = w, .height = h, .pixels = bytes(3 * w * h, [](int i) { return i % 200; })});
+    const QString in = path("photo.jpg");
+    QFile f(in);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size());
+    f.close();
+    const auto decoded = decodejpeg(in);
+    ASSERT_TRUE(decoded.ok());
+    const QImage pixels = decoded.value().image(); // decoded now, on demand
+    ASSERT_EQ(pixels.size(), QSize(w, h));
+
+    int decodes = 0;
+    const Picture picture = Picture::deferred(QSize(w, h), Picture::Kind::Rgb, 150, 150, [&] {
+                                ++decodes;
+                                return pixels;
+                            }).withJpegData(jpeg);
+    EXPECT_EQ(picture.size(), QSize(w, h));
+    EXPECT_FALSE(picture.isNull());
+    // The PDF takes the file's bytes: no pixels are made.
+    QByteArray raw;
+    std::string parms;
+    ASSERT_TRUE(writepdf(picture.scaled(w, h), path("photo.pdf"), raw, parms));
+    EXPECT_EQ(raw, jpeg);
+    EXPECT_EQ(decodes, 0);
+    // A resized page needs them, once.
+    EXPECT_EQ(picture.scaled(w / 2, h / 2).size(), QSize(w / 2, h / 2));
+    EXPECT_EQ(picture.image(), pixels);
+    EXPECT_EQ(decodes, 1);
+
+    // Damaged coded data still fails the page when it is read, not when it is shown.
+    QFile cut(path("cut.jpg"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly) && cut.write(jpeg.left(jpeg.size() * 2 / 3)) > 0);
+    cut.close();
+    EXPECT_FALSE(decodejpeg(path("cut.jpg")).ok());
+
+    // Pixels of another size or format than promised are no pixels.
+    const Picture wrong = Picture::deferred(QSize(w, h), Picture::Kind::Grey, 72, 72, [&] { return pixels; });
+    EXPECT_TRUE(wrong.image().isNull());
+}
