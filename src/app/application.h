@@ -1,5 +1,7 @@
 #pragma once
 
+#include "version.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QString>
@@ -29,13 +31,13 @@ public:
     ~App() override;
 
     const QString justappname = QStringLiteral("Sorrelin");
-    static constexpr int MajorVersion = 4;
-    static constexpr int MinorVersion = 4;
-    static constexpr int BugVersion = 5;
-    static constexpr int NonReleaseVersion = 998;
-    static constexpr int StageCode = 3;
-    static QString Version() { return QStringLiteral("4450"); }
-    static QString Copyright() { return QStringLiteral("4.4.5"); }
+    static constexpr int MajorVersion = kVersionMajor;
+    static constexpr int MinorVersion = kVersionMinor;
+    static constexpr int BugVersion = kVersionBug;
+    static constexpr int NonReleaseVersion = kNonReleaseVersion;
+    static constexpr int StageCode = kStageCode;
+    static QString Version() { return QString::fromLatin1(kVersionCode); }
+    static QString Copyright() { return QString::fromLatin1(kVersionText); }
 
     // Creates the main window when there is none; the same one afterwards.
     mainwindow *window();

@@ -6,6 +6,7 @@
 #include "platform/jpegcodec.h"
 #include "platform/pause.h"
 #include "platform/pngcodec.h"
+#include "version.h"
 
 #include <QFileInfo>
 
@@ -39,7 +40,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
         state.logline(fileName + QStringLiteral(" is being Saved"));
         handover("page file saved");
         qpdfencryptor::updateexif(path, {options.mdotsperinch, options.pauthor, options.ptitle, options.psubject,
-                                         qpdfencryptor::exifsoftware(QStringLiteral(SORRELIN_VERSION))});
+                                         qpdfencryptor::exifsoftware(QString::fromLatin1(kVersionText))});
         return Status::success();
     }
     if (sametext(options.imageformat, u"PNG")) {

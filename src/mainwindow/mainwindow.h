@@ -6,6 +6,7 @@
 #include "preview/previewselection.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
+#include "version.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -57,9 +58,9 @@ struct MainWindowServices
     std::function<QString()> getbundleid;
     // Product name and version numbers for the title.
     QString justappname = QStringLiteral("Sorrelin");
-    int MajorVersion = 4;
-    int MinorVersion = 4;
-    int BugVersion = 5;
+    int MajorVersion = kVersionMajor;
+    int MinorVersion = kVersionMinor;
+    int BugVersion = kVersionBug;
     // The maker's web page, opened by a press on the footer's notice; empty for none.
     QString makerpage;
 };

@@ -181,8 +181,9 @@ TEST_F(PassThroughTest, AFaxG4StripGoesInAsItIs)
         ASSERT_TRUE(writepdf(picture, out, raw, parms));
         EXPECT_TRUE(pc::qpdfcheck(out));
         EXPECT_EQ(pc::imagelist(out).at(0).encoding, "ccitt");
-        if (c.passed)
+        if (c.passed) {
             EXPECT_EQ(raw, picture.g4Data());
+        }
         EXPECT_TRUE(pc::samegrey(pc::extractedimage(out, path(QString::fromUtf8(c.name))), picture.image()));
     }
 }

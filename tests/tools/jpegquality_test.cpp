@@ -43,8 +43,9 @@ TEST(JpegQuality, OtherTablesAreEstimatedAndBrokenDataGivesNothing)
         ASSERT_TRUE(other) << int(value);
         EXPECT_GE(*other, 1);
         EXPECT_LE(*other, 100);
-        if (last)
+        if (last) {
             EXPECT_LT(*other, *last) << int(value);
+        }
         last = other;
     }
 

@@ -236,8 +236,9 @@ TEST_F(QfTest, JpegAboveTheLevelsQualityIsEncodedAgainOnce)
             EXPECT_NE(once[i].raw, before[i].raw) << "level " << level;
             EXPECT_EQ(twice[i].raw, once[i].raw) << "level " << level; // a second pass changes nothing
         }
-        if (level == 9)
+        if (level == 9) {
             EXPECT_LT(ck::fileSize(path("once.pdf")), ck::fileSize(path("in.pdf")) / 4);
+        }
     }
 }
 
