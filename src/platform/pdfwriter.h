@@ -33,11 +33,11 @@ struct PdfSecurity
     bool allowPrint = false;
 };
 
-// A PDF being built page by page through qpdf, and written (again, or its new picture pages
-// appended to the file) after every step. Picture
-// data is compressed once, when its page is added, and kept in a private temporary file, so a
-// long document costs little memory however often it is written. Pages of other documents are
-// read from them lazily at every write: their sources are kept alive here. One per worker.
+// A PDF being built page by page through qpdf, and written after every step (again, or its
+// new picture pages appended to the file). Picture data is compressed once, when its page is
+// added, and kept in a private temporary file, so a long document costs little memory however
+// often it is written. Pages of other documents are read from them lazily at every write:
+// their sources are kept alive here. One per worker.
 class PdfOutputDocument
 {
 public:

@@ -1,5 +1,6 @@
 #include "runs_fixture.h"
 
+#include "platform/pause.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
@@ -61,7 +62,14 @@ struct RowCase
     int level;       // compression level row
     const char *password;
     fx::TiffPage page;
+    int appended; // write steps that only added to the file; -1: as the recompression allows
 };
+
+QByteArray readall(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -72,11 +80,13 @@ TEST(AppendedWrites, TheFinalFileOfARowIsTheSameAsWithWholeWrites)
     const fx::TiffPage grey{620, 877, 8, 1};
     const fx::TiffPage fax{1728, 1100, 1, 1};
     const std::vector<RowCase> cases{
-        {"grey scan", 5, "", 0, "", grey},
-        {"grey scan, encrypted", 4, "", 0, "open sesame", grey},
-        {"fax, highest level", 3, "", 8, "", fax},
-        {"encrypted, highest level", 3, "", 8, "open sesame", grey},
-        {"a row that ends early", 3, "1-5", 0, "open sesame", grey},
+        // Every page but the first and the last is appended.
+        {"grey scan", 5, "", 0, "", grey, 3},
+        {"grey scan, encrypted", 4, "", 0, "open sesame", grey, 2},
+        {"fax, highest level", 3, "", 8, "", fax, -1},
+        {"encrypted, highest level", 3, "", 8, "open sesame", grey, -1},
+        // Pages 2 and 3 are appended; the missing page 4 ends the row with a whole write.
+        {"a row that ends early", 3, "1-5", 0, "open sesame", grey, 2},
     };
     for (const RowCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,9 +102,24 @@ TEST(AppendedWrites, TheFinalFileOfARowIsTheSameAsWithWholeWrites)
             f.options.pdftitle = QStringLiteral("Scans");
             f.options.pdfversionnumber = 6;
             PdfOutputDocument::setappendsfortests(appends);
+            QByteArray before;
+            int grown = 0;
+            sethandoverhook([&](std::string_view step) {
+                if (step != "written")
+                    return;
+                // The version patch rewrote the first line since; it keeps its length.
+                const QByteArray now = readall(f.outPath("scan.PDF"));
+                const qsizetype header = before.indexOf('\n') + 1;
+                grown += header > 0 && now.size() > before.size() && now.mid(header).startsWith(before.mid(header));
+                before = now;
+            });
             const bool ended = f.run();
+            sethandoverhook(nullptr);
             PdfOutputDocument::setappendsfortests(true);
             ASSERT_TRUE(ended);
+            if (c.appended >= 0) {
+                EXPECT_EQ(grown, appends ? c.appended : 0);
+            }
             finals.push_back(finalfile(f.outPath("scan.PDF"), QString::fromUtf8(c.password)));
         }
         const Final &appended = finals[0], &whole = finals[1];
