@@ -130,6 +130,9 @@ private:
                 guardedwrite(row, document);
         } else {
             imageinputpages(row, document);
+            // A row that ended early keeps its pages written whole, as a finished one does.
+            if (m_pdfOutput && document.appendedOnDisk())
+                guardedwrite(row, document);
         }
 
         if (m_pdfOutput) {
@@ -145,10 +148,11 @@ private:
 
     // The write step; a failed write ends the row's pages like a failed page. A document
     // without pages is not written: such a file no reader opens.
-    bool guardedwrite(Row &row, PdfOutputDocument &document)
+    // Pages before a row's last may be appended to the file; the last page writes it whole.
+    bool guardedwrite(Row &row, PdfOutputDocument &document, bool mayAppend = false)
     {
         if (!row.outputPath.isEmpty() && document.pageCount() > 0 &&
-            writestep(document, row.outputPath, m_options, m_security, m_protected).ok())
+            writestep(document, row.outputPath, m_options, m_security, m_protected, mayAppend).ok())
             return true;
         pagefailed(row);
         return false;
@@ -200,7 +204,7 @@ private:
                     pagefailed(row);
                     return;
                 }
-                if (!guardedwrite(row, document))
+                if (!guardedwrite(row, document, page != row.pages.pages.last()))
                     return;
             } else {
                 auto file = planimagefile(picture.value(), m_options);

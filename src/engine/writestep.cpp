@@ -53,9 +53,9 @@ Status recompressandpatch(const QString &path, const RunOptions &options, const 
 }
 
 Status writestep(PdfOutputDocument &document, const QString &path, const RunOptions &options,
-                 const PdfSecurity &security, const QStringList &protectedPaths)
+                 const PdfSecurity &security, const QStringList &protectedPaths, bool mayAppend)
 {
-    const Status written = document.write(path, security, protectedPaths);
+    const Status written = document.write(path, security, protectedPaths, mayAppend);
     if (!written.ok())
         return written;
     handover("written");

@@ -21,9 +21,10 @@ PdfDocumentInfo mergedinfo(const RunOptions &options);
 
 // Writes `document` to `path` (never onto one of `protectedPaths`), then recompresses it and
 // patches its version, with hand-overs between. A failed write comes back as a failure and
-// the file stays as it was.
+// the file stays as it was. With `mayAppend` the new pages may be appended to the file
+// written before (see PdfOutputDocument::write).
 Status writestep(PdfOutputDocument &document, const QString &path, const RunOptions &options,
-                 const PdfSecurity &security, const QStringList &protectedPaths);
+                 const PdfSecurity &security, const QStringList &protectedPaths, bool mayAppend = false);
 
 // The end of a split row with PDF output: its " is being Saved" line, then recompression and
 // version patch once more (none when `path` is empty or not there: the row has no file). A

@@ -1,6 +1,7 @@
 #include "pdfwriter.h"
 
 #include "platform/filesink.h"
+#include "platform/pdfappend.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
 #include "platform/qpdfsupport.h"
@@ -20,6 +21,7 @@
 #include <qpdf/QUtil.hh>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -52,6 +54,8 @@ struct PdfOutputDocument::Spool
 namespace {
 
 using Spool = PdfOutputDocument::Spool;
+
+std::atomic<bool> appendsAllowed{true};
 
 // Appends what it is given to the spool file.
 class SpoolPipeline : public Pipeline
@@ -362,7 +366,9 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
         page.replaceKey("/MediaBox", mediaBox);
         page.replaceKey("/Contents", content);
         page.replaceKey("/Resources", resources);
-        QPDFPageDocumentHelper(*m_pdf).addPage(QPDFPageObjectHelper(m_pdf->makeIndirectObject(page)), false);
+        page = m_pdf->makeIndirectObject(page);
+        QPDFPageDocumentHelper(*m_pdf).addPage(QPDFPageObjectHelper(page), false);
+        m_picturePages.insert(page.getObjGen());
         return Status::success();
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The page cannot be made: ") + failuretext(e));
@@ -452,13 +458,63 @@ Status PdfOutputDocument::refusedpath(const QString &path, const QStringList &pr
     return Status::success();
 }
 
-Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security, const QStringList &protectedPaths)
+void PdfOutputDocument::setappendsfortests(bool allowed)
+{
+    appendsAllowed = allowed;
+}
+
+bool PdfOutputDocument::appendedOnDisk() const
+{
+    return m_written && m_written->updates > 0 && pdfappend::unchangedondisk(*m_written);
+}
+
+Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity &security)
+{
+    pdfappend::WrittenFile &facts = *m_written;
+    if (facts.path != path || facts.userPassword != security.userPassword
+        || facts.requestedOwner != security.ownerPassword || facts.allowCopy != security.allowCopy
+        || facts.allowPrint != security.allowPrint || !pdfappend::unchangedondisk(facts))
+        return Status::failure(QStringLiteral("The file on disk is not the one written"));
+    std::vector<QPDFPageObjectHelper> added;
+    try {
+        const auto pages = QPDFPageDocumentHelper(*m_pdf).getAllPages();
+        if (int(pages.size()) <= facts.pages)
+            return Status::failure(QStringLiteral("No pages to append"));
+        for (size_t i = size_t(facts.pages); i < pages.size(); ++i) {
+            if (!m_picturePages.count(pages[i].getObjectHandle().getObjGen()))
+                return Status::failure(QStringLiteral("Only picture pages are appended"));
+            added.push_back(pages[i]);
+        }
+    } catch (const std::exception &e) {
+        return Status::failure(failuretext(e));
+    }
+    const size_t warningsBefore = m_pdf->numWarnings();
+    const qint64 before = facts.size;
+    const Status appended = pdfappend::appendpages(added, facts);
+    if (!appended.ok())
+        return appended;
+    Status verified = verifywritten(QFile::encodeName(path).constData(), pageCount(), facts.userPassword,
+                                    facts.ownerPassword, security);
+    if (verified.ok() && m_pdf->numWarnings() != warningsBefore)
+        verified = Status::failure(QStringLiteral("The picture data cannot be read in full"));
+    if (!verified.ok() && ::truncate(QFile::encodeName(path).constData(), off_t(before)) != 0)
+        m_written.reset(); // the next write is whole, over whatever is there
+    return verified;
+}
+
+Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security, const QStringList &protectedPaths,
+                                bool mayAppend)
 {
     if (path.isEmpty())
         return Status::failure(QStringLiteral("No output path"));
     const Status allowed = refusedpath(path, protectedPaths);
     if (!allowed.ok())
         return allowed;
+
+    if (mayAppend && appendsAllowed && m_written && appendnewpages(path, security).ok())
+        return Status::success();
+    // Anything else is a whole write, which takes the recorded file's place.
+    m_written.reset();
 
     const QString user = security.userPassword;
     QString owner = security.ownerPassword;
@@ -521,8 +577,19 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     const Status verified = verifywritten(temporary.name(), pageCount(), user, owner, security);
     if (!verified.ok())
         return verified;
+    auto facts = std::make_unique<pdfappend::WrittenFile>();
+    const bool appendable = pdfappend::readwritten(temporary.name(), owner, *facts);
     if (!temporary.renameto(path))
         return Status::failure(QStringLiteral("The file %1 cannot be replaced: %2").arg(path, temporary.error()));
+    facts->path = path;
+    facts->userPassword = user;
+    facts->ownerPassword = owner;
+    facts->requestedOwner = security.ownerPassword;
+    facts->allowCopy = security.allowCopy;
+    facts->allowPrint = security.allowPrint;
+    facts->pages = pageCount();
+    if (appendable && pdfappend::recordfile(*facts))
+        m_written = std::move(facts);
     return Status::success();
 }
 

@@ -17,6 +17,9 @@
 namespace sorrelin {
 
 class PdfDocument;
+namespace pdfappend {
+struct WrittenFile;
+}
 
 struct PdfDocumentInfo
 {
@@ -30,10 +33,11 @@ struct PdfSecurity
     bool allowPrint = false;
 };
 
-// A PDF being built page by page through qpdf, and written (again) after every step. Picture
-// data is compressed once, when its page is added, and kept in a private temporary file, so a
-// long document costs little memory however often it is written. Pages of other documents are
-// read from them lazily at every write: their sources are kept alive here. One per worker.
+// A PDF being built page by page through qpdf, and written after every step (again, or its
+// new picture pages appended to the file). Picture data is compressed once, when its page is
+// added, and kept in a private temporary file, so a long document costs little memory however
+// often it is written. Pages of other documents are read from them lazily at every write:
+// their sources are kept alive here. One per worker.
 class PdfOutputDocument
 {
 public:
@@ -63,19 +67,30 @@ public:
     // allowCopy -> extract, allowPrint -> print, the other permissions allowed; a user
     // password without an owner password gets a random owner password, so opening the file
     // never lifts its restrictions. On failure `path` is left as it was.
-    Status write(const QString &path, const PdfSecurity &security, const QStringList &protectedPaths);
+    // With `mayAppend`, when the file at `path` is still the one this document last wrote, with
+    // the same protection, and only picture pages came since, those pages are appended to it
+    // as an incremental update instead (checked the same way); anything else writes it whole.
+    Status write(const QString &path, const PdfSecurity &security, const QStringList &protectedPaths,
+                 bool mayAppend = false);
+    // Whether the file last written holds appended pages (a whole write would compact it).
+    bool appendedOnDisk() const;
+    // Tests compare the appending road with whole writes: false makes every write whole.
+    static void setappendsfortests(bool allowed);
 
     struct Spool; // compressed picture data waiting to be written
 
 private:
     Status refusedpath(const QString &path, const QStringList &protectedPaths) const;
     Status addforeignpage(QPDFPageObjectHelper page, QPDF &owner);
+    Status appendnewpages(const QString &path, const PdfSecurity &security);
 
     std::shared_ptr<QPDF> m_pdf;
     std::shared_ptr<Spool> m_spool;
     std::vector<std::shared_ptr<PdfDocument>> m_sources;
     std::vector<std::shared_ptr<QPDF>> m_owners;
     std::set<std::pair<const QPDF *, QPDFObjGen>> m_readStreams; // streams of copied pages known readable
+    std::set<QPDFObjGen> m_picturePages;
+    std::unique_ptr<pdfappend::WrittenFile> m_written; // the file on disk, when pages can be appended to it
 };
 
 } // namespace sorrelin
