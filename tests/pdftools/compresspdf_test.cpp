@@ -7,9 +7,9 @@
 #include "support/fixtures.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
+#include "support/stoponcestarted.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -18,9 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <thread>
 
 using namespace sorrelin;
@@ -161,22 +159,12 @@ TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
     fakeqf("touch '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
     const QByteArray before = ck::readAll(path("doc.pdf"));
-    std::atomic<bool> stop{false};
-    std::thread stopper([&] {
-        while (!QFileInfo::exists(started))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        stop = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
     Status status = Status::success();
     bool notSmaller = true;
-    {
-        const ChildStopScope scope([&] { return stop.load(); });
+    const qint64 elapsed = fx::stoponcestarted(started, [&] {
         status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller);
-    }
-    stopper.join();
-    EXPECT_LT(clock.elapsed(), 10000) << "the stop ends qf at once, long before its time limit";
+    });
+    EXPECT_LT(elapsed, 10000) << "the stop ends qf at once, long before its time limit";
     EXPECT_FALSE(status.ok());
     EXPECT_FALSE(notSmaller);
     EXPECT_TRUE(status.error().contains(QStringLiteral("was stopped"))) << status.error().toStdString();

@@ -2,18 +2,15 @@
 #include "platform/childprocess.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
+#include "support/stoponcestarted.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
@@ -62,22 +59,11 @@ TEST_F(PerlPdfVersionTest, AHangingPerlEndsAtTheStopRequestAndLeavesTheFile)
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + savedPath);
     ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 2}));
     const QByteArray before = ck::readAll(path("doc.pdf"));
-    std::atomic<bool> stop{false};
-    std::thread stopper([&] {
-        while (!QFileInfo::exists(started))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        stop = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
     Status status = Status::success();
-    {
-        const ChildStopScope scope([&] { return stop.load(); });
-        status = qpdfencryptor::perlpdfversion(path("doc.pdf"), 4);
-    }
-    stopper.join();
+    const qint64 elapsed = fx::stoponcestarted(
+        started, [&] { status = qpdfencryptor::perlpdfversion(path("doc.pdf"), 4); });
     qputenv("PATH", savedPath);
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(elapsed, 5000);
     EXPECT_FALSE(status.ok());
     EXPECT_EQ(ck::readAll(path("doc.pdf")), before);
 }
