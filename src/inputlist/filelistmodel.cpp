@@ -2,6 +2,10 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace sorrelin {
 
 QString ListRow::cell(int column) const
@@ -90,6 +94,44 @@ void FileListModel::clear()
     beginResetModel();
     m_rows.clear();
     endResetModel();
+}
+
+void FileListModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= kColumnCount)
+        return;
+    std::vector<int> sorted(size_t(m_rows.size()));
+    std::iota(sorted.begin(), sorted.end(), 0);
+    const bool ascending = order == Qt::AscendingOrder;
+    if (column == NameColumn && m_nameSortKey) {
+        std::vector<double> keys(sorted.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+            keys[i] = m_nameSortKey(m_rows[qsizetype(i)].name);
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](int a, int b) { return ascending ? keys[a] < keys[b] : keys[a] > keys[b]; });
+    } else {
+        std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+            const int c = m_rows[a].cell(column).compare(m_rows[b].cell(column));
+            return ascending ? c < 0 : c > 0;
+        });
+    }
+
+    emit layoutAboutToBeChanged({}, VerticalSortHint);
+    std::vector<int> newRow(sorted.size());
+    QVector<ListRow> rows;
+    rows.reserve(m_rows.size());
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        newRow[size_t(sorted[i])] = int(i);
+        rows.append(std::move(m_rows[sorted[i]]));
+    }
+    m_rows = std::move(rows);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &at : before)
+        after.append(index(newRow[size_t(at.row())], at.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, VerticalSortHint);
 }
 
 int FileListModel::rowCount(const QModelIndex &parent) const

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 namespace sorrelin {
 
 inline constexpr QStringView kTagTiled = u"tiled~yes";
@@ -49,6 +51,14 @@ public:
     void removeAt(int row);
     void clear();
 
+    // The number the file-name column sorts by, read from each name; without one that column
+    // sorts by its text as the others do.
+    using NameSortKey = std::function<double(const QString &name)>;
+    void setNameSortKey(NameSortKey key) { m_nameSortKey = std::move(key); }
+    // A stable sort: rows that compare equal keep their list order in either direction.
+    // Persistent indexes (a view's selection among them) follow their rows.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -60,6 +70,7 @@ private:
     bool valid(int row, int column) const;
 
     QVector<ListRow> m_rows;
+    NameSortKey m_nameSortKey;
 };
 
 } // namespace sorrelin

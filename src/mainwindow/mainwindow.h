@@ -220,6 +220,9 @@ private:
     void createpage1();
     void createpage2();
     void createtoolbar();
+    // Connects the controls to their handlers, once they are all made.
+    void wirecontrols();
+    void wirelist();
     void Event_Opening();
     void Event_Activated();
     // True keeps the window open.

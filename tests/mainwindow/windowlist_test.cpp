@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextEdit>
@@ -338,6 +339,38 @@ TEST_F(WindowTest, HeaderClickSortsFileNamesByTheirNumber)
     // Appending rows afterwards keeps them at the end.
     addrows({"1 late.pdf"});
     EXPECT_EQ(window->list().cell(5, 0), "1 late.pdf");
+}
+
+TEST_F(WindowTest, SortKeepsTheSelectedAndShownRowsOnTheirFiles)
+{
+    makewindow();
+    QList<qint64> shown;
+    window->previewhook = [&](qint64 row) { shown << row; };
+    addrows({"3 c.pdf", "1 a.pdf", "2 b.pdf"});
+    window->Listbox1->selectRow(2);
+    ASSERT_EQ(shown, QList<qint64>({2}));
+    window->theid = 0; // shown row "3 c.pdf", selected row "2 b.pdf"
+    QItemSelectionModel *selection = window->Listbox1->selectionModel();
+    QSignalSpy selectionChanges(selection, &QItemSelectionModel::selectionChanged);
+
+    window->Listbox1_SortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
+    EXPECT_EQ(column(window->list(), 0), QStringList({"1 a.pdf", "2 b.pdf", "3 c.pdf"}));
+    ASSERT_EQ(selection->selectedRows().size(), 1);
+    EXPECT_EQ(selection->selectedRows().constFirst().row(), 1);
+    EXPECT_EQ(window->nowrow, 1);
+    EXPECT_EQ(window->theid, 2);
+    // The rows moved; the user chose nothing new, so nothing is shown anew.
+    EXPECT_EQ(shown, QList<qint64>({2}));
+    EXPECT_EQ(selectionChanges.count(), 0);
+
+    // A row number that names no row stays as it is.
+    window->nowrow = -1;
+    window->theid = 7;
+    window->Listbox1_SortByColumn(FileListModel::NameColumn, Qt::DescendingOrder);
+    EXPECT_EQ(column(window->list(), 0), QStringList({"3 c.pdf", "2 b.pdf", "1 a.pdf"}));
+    EXPECT_EQ(selection->selectedRows().constFirst().row(), 1);
+    EXPECT_EQ(window->nowrow, -1);
+    EXPECT_EQ(window->theid, 7);
 }
 
 TEST_F(WindowTest, SaveInChoiceWritesTheBookmarkFile)
