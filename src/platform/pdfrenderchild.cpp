@@ -246,14 +246,14 @@ PdfRenderOutcome PdfRenderSession::once(const PdfRenderJob &job, qint64 memory, 
         QFile::resize(m_picture->path(), 0);
         return outcome;
     }
-    ChildResult ended = answer.ended;
+    const ChildResult &ended = answer.ended;
     timedOut = ended.timedOut;
-    if (answer.answered) { // a word we do not know: not our renderer
-        ended.started = true;
-        ended.exitCode = -1;
-    }
+    // A word we do not know, or a flood of them: not our renderer.
+    const bool unasked =
+        answer.answered || (ended.started && !ended.timedOut && !ended.crashed && !ended.stopped && ended.exitCode == -1);
     // A renderer that ended by itself with Done drew the page as a single one does.
-    PdfRenderOutcome outcome = outcomeof(ended, timeLimitMs, m_picture->path(), job.size);
+    PdfRenderOutcome outcome = unasked ? failed(QStringLiteral("The page renderer answered what it was not asked"))
+                                       : outcomeof(ended, timeLimitMs, m_picture->path(), job.size);
     end();
     return outcome;
 }

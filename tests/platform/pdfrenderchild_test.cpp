@@ -232,6 +232,8 @@ TEST_F(PdfRenderChildTest, AMissingCrashingHangingOrLyingRendererFailsThePageCle
          "no usable picture"},
         {"cannot open the file", "exit 2\n", "cannot be read"},
         {"cannot write its picture", "exit 4\n", "cannot be kept"},
+        {"answers what it was not asked", "echo nonsense; exec sleep 60\n", "not asked"},
+        {"floods stdout without a line end", "exec tr '\\0' x < /dev/zero\n", "not asked"},
     };
     auto document = redcorner("page.pdf", "[0 0 200 100]", 40);
     ASSERT_TRUE(document);
@@ -282,6 +284,24 @@ TEST_F(PdfRenderChildTest, TheRendererRefusesArgumentsItCannotUseAndBoundsItself
                                    args("0", "720", "3.6") << "second.pdf",
                                    args("0", "720", "3.6").mid(0, 12)})
         EXPECT_EQ(run(bad), pagerender::Usage) << bad.join(' ').toStdString();
+
+    // Serving, it takes its pages from stdin, so the PDF must be a file, and a bad line ends it.
+    const auto serve = [&](const QByteArray &lines, const QString &input) {
+        ChildOptions options;
+        options.discardOutput = true;
+        options.standardInput = lines;
+        return runchild(pagerenderprogram(),
+                        {"--serve", "--pages", "1", "--memory", QString::number(qint64(256) << 20), "--output",
+                         picture.path(), "--", input},
+                        options)
+            .exitCode;
+    };
+    const QByteArray page = "0 3.6 3.6 720 720\n";
+    EXPECT_EQ(serve(page + page, path("huge.pdf")), pagerender::Done);
+    EXPECT_EQ(serve(page + "1 3.6 3.6 720 720\n", path("huge.pdf")), pagerender::Usage);
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720\n", path("huge.pdf")), pagerender::Usage);
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720", path("huge.pdf")), pagerender::Usage) << "no line end";
+    EXPECT_EQ(serve(page, "-"), pagerender::Usage);
 }
 
 TEST_F(PdfRenderChildTest, ARowOfPagesSharesOneRendererAndAFailingPageCostsThatPageOnly)
