@@ -12,14 +12,14 @@ namespace {
 
 thread_local const std::function<bool()> *t_stopped = nullptr;
 
-bool stoprequested()
-{
-    return t_stopped && *t_stopped && (*t_stopped)();
-}
-
 constexpr qint64 pollMs = 20;
 
 } // namespace
+
+bool childstoprequested()
+{
+    return t_stopped && *t_stopped && (*t_stopped)();
+}
 
 ChildStopScope::ChildStopScope(std::function<bool()> stopped) : m_stopped(std::move(stopped)), m_outer(t_stopped)
 {
@@ -31,10 +31,8 @@ ChildStopScope::~ChildStopScope()
     t_stopped = m_outer;
 }
 
-ChildResult runchild(const QString &program, const QStringList &arguments, const ChildOptions &options)
+void preparechild(QProcess &process, const QString &program, const QStringList &arguments, const ChildOptions &options)
 {
-    ChildResult result;
-    QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
     if (!options.workingFolder.isEmpty())
@@ -49,8 +47,6 @@ ChildResult runchild(const QString &program, const QStringList &arguments, const
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
     }
-    if (options.standardInput.isEmpty())
-        process.setStandardInputFile(QProcess::nullDevice());
     if (options.memoryLimitBytes > 0) {
         const rlim_t limit = rlim_t(options.memoryLimitBytes);
         // Runs in the child between fork and exec: system calls only.
@@ -63,6 +59,15 @@ ChildResult runchild(const QString &program, const QStringList &arguments, const
             setrlimit(RLIMIT_CORE, &core);
         });
     }
+}
+
+ChildResult runchild(const QString &program, const QStringList &arguments, const ChildOptions &options)
+{
+    ChildResult result;
+    QProcess process;
+    preparechild(process, program, arguments, options);
+    if (options.standardInput.isEmpty())
+        process.setStandardInputFile(QProcess::nullDevice());
 
     QDeadlineTimer deadline(options.timeLimitMs);
     process.start(QIODevice::ReadWrite);
@@ -75,14 +80,14 @@ ChildResult runchild(const QString &program, const QStringList &arguments, const
     if (!options.standardInput.isEmpty()) {
         process.write(options.standardInput);
         while (process.bytesToWrite() > 0 && !deadline.hasExpired() && process.state() == QProcess::Running &&
-               !stoprequested())
+               !childstoprequested())
             process.waitForBytesWritten(int(qBound(qint64(1), deadline.remainingTime(), pollMs)));
         process.closeWriteChannel();
     }
 
     // Read as it comes so a chatty child never blocks on a full pipe.
     bool stopped = false;
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired() && !(stopped = stoprequested())) {
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired() && !(stopped = childstoprequested())) {
         process.waitForFinished(int(qBound(qint64(1), deadline.remainingTime(), pollMs)));
         if (!options.discardOutput) {
             result.standardOutput += process.readAllStandardOutput();

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QProcess;
+
 namespace sorrelin {
 
 struct ChildOptions
@@ -39,6 +41,14 @@ struct ChildResult
 // for it. Works on any thread, without an event loop. A child whose thread's stop request
 // (ChildStopScope) is raised is killed at once.
 ChildResult runchild(const QString &program, const QStringList &arguments, const ChildOptions &options = {});
+
+// Sets `process` up as runchild does (program, arguments, environment, output, memory limit),
+// for a caller that talks to the child itself.
+void preparechild(QProcess &process, const QString &program, const QStringList &arguments,
+                  const ChildOptions &options);
+
+// Whether this thread's stop request (ChildStopScope) is raised.
+bool childstoprequested();
 
 // While it lives, every child runchild starts on this thread is killed as soon as `stopped`
 // returns true (it is asked every few milliseconds), so a run's Stop and Exit never wait on

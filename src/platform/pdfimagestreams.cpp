@@ -2,6 +2,7 @@
 
 #include "paralleldeflate.h"
 #include "platform/pdfpassthrough.h"
+#include "platform/pngpredict.h"
 
 #include <libdeflate.h>
 #include <tiffio.h>
@@ -285,6 +286,13 @@ ImageEncoding encodeimage(const Picture &picture, Pipeline &out)
         throw std::runtime_error("The picture cannot be converted");
     encoding.filter = "/FlateDecode";
     const size_t rowBytes = size_t(pixels.width()) * size_t(components);
+    if (picture.predicted()) {
+        // The rows of a PNG file filtered as PNG does: a fraction of their Flate size alone.
+        encoding.decodeParms = pngpredictorparms(components, pixels.width());
+        writeall(out, flated(pngpredicted(pixels.constBits(), size_t(pixels.bytesPerLine()), pixels.width(),
+                                          pixels.height(), components)));
+        return encoding;
+    }
     if (size_t(pixels.bytesPerLine()) == rowBytes) {
         writeall(out, flated(pixels.constBits(), rowBytes * size_t(pixels.height())));
         return encoding;

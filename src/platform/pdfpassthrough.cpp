@@ -12,6 +12,16 @@ void writeall(Pipeline &out, const QByteArray &data)
 
 } // namespace
 
+QPDFObjectHandle pngpredictorparms(int colours, int columns)
+{
+    auto parms = QPDFObjectHandle::newDictionary();
+    parms.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
+    parms.replaceKey("/Colors", QPDFObjectHandle::newInteger(colours));
+    parms.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(columns));
+    return parms;
+}
+
 bool encodepassthrough(const Picture &picture, Pipeline &out, ImageEncoding &encoding)
 {
     if (picture.isNull())
@@ -44,12 +54,7 @@ bool encodepassthrough(const Picture &picture, Pipeline &out, ImageEncoding &enc
         encoding.filter = "/FlateDecode";
         encoding.colourSpace = components == 3 ? "/DeviceRGB" : "/DeviceGray";
         encoding.bitsPerComponent = 8;
-        auto parms = QPDFObjectHandle::newDictionary();
-        parms.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
-        parms.replaceKey("/Colors", QPDFObjectHandle::newInteger(components));
-        parms.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(encoding.bitsPerComponent));
-        parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(picture.width()));
-        encoding.decodeParms = parms;
+        encoding.decodeParms = pngpredictorparms(components, picture.width());
         writeall(out, picture.pngData());
         return true;
     }

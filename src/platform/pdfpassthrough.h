@@ -12,4 +12,8 @@ namespace sorrelin::pdfimagestreams {
 // or FlateDecode with PNG's predictors (/Predictor 15). Never asks for the pixels.
 bool encodepassthrough(const Picture &picture, Pipeline &out, ImageEncoding &encoding);
 
+// The DecodeParms of 8-bit rows of `columns` pixels of `colours` components filtered by PNG's
+// predictors, each row with its own (/Predictor 15).
+QPDFObjectHandle pngpredictorparms(int colours, int columns);
+
 } // namespace sorrelin::pdfimagestreams

@@ -172,7 +172,7 @@ Result<Picture> PdfPageRenderer::render(int index, QSize pixels, const PdfRender
             job.path = m_document->path();
             job.index = index;
             job.pageCount = m_document->pageCount();
-            const PdfRenderOutcome direct = renderinchild(job, bounds);
+            const PdfRenderOutcome direct = m_session.render(job, bounds);
             if (direct.status != PdfRenderOutcome::Status::Unreadable) {
                 m_popplerOpens = true;
                 return topicture(direct, job.xdpi, job.ydpi);

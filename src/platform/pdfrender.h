@@ -52,6 +52,7 @@ private:
     PdfRenderOutcome renderalone(const QPDFPageObjectHelper &page, PdfRenderJob job, const PdfRenderBounds &bounds);
 
     std::shared_ptr<PdfDocument> m_document;
+    PdfRenderSession m_session; // the renderer the document's pages share
     // Whether poppler opens the file itself, for pages whose crop box is their media box;
     // unknown until tried. It does not when the file needs the password qpdf had.
     std::optional<bool> m_popplerOpens;

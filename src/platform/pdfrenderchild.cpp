@@ -1,6 +1,7 @@
 #include "pdfrenderchild.h"
 
 #include "platform/childprocess.h"
+#include "platform/childsession.h"
 #include "platform/pagerenderformat.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
@@ -39,6 +40,8 @@ QString why(const ChildResult &child, int timeLimitMs)
         return QStringLiteral("The page renderer cannot be started: ") + child.error;
     if (child.timedOut)
         return QStringLiteral("The page took longer than %1 seconds to render").arg(timeLimitMs / 1000.0);
+    if (child.stopped)
+        return QStringLiteral("The page render was stopped");
     if (child.crashed)
         return QStringLiteral("The page renderer stopped (the page broke its memory bound, or crashed it)");
     switch (child.exitCode) {
@@ -76,6 +79,44 @@ PdfRenderOutcome readpicture(const QString &path, QSize size)
     return outcome;
 }
 
+// What a renderer that ended, or answered, means for its page.
+PdfRenderOutcome outcomeof(const ChildResult &child, int timeLimitMs, const QString &picture, QSize size)
+{
+    if (child.started && !child.timedOut && !child.crashed && child.exitCode == pagerender::Unreadable)
+        return failed(PdfRenderOutcome::Status::Unreadable, QStringLiteral("poppler cannot open the document"));
+    if (!child.ok())
+        return failed(why(child, timeLimitMs));
+    return readpicture(picture, size);
+}
+
+// The job's checks before any renderer runs; an empty text when it may run.
+QString refusal(const PdfRenderJob &job, const PdfRenderBounds &bounds)
+{
+    const QSize size = job.size;
+    if (!withinPixelLimit(size.width(), size.height()) || qint64(size.width()) * size.height() > bounds.maxPixels)
+        return QStringLiteral("A %1 x %2 pixel page is too large").arg(size.width()).arg(size.height());
+    if (job.index < 0 || job.pageCount < 1 || job.index >= job.pageCount || !(job.xdpi > 0) || !(job.ydpi > 0))
+        return QStringLiteral("No such page to render");
+    if (job.path.isEmpty() && job.data.isEmpty())
+        return QStringLiteral("No document to render");
+    return QString();
+}
+
+qint64 pixelsof(const PdfRenderJob &job)
+{
+    return qint64(job.size.width()) * job.size.height();
+}
+
+qint64 memoryfor(const PdfRenderJob &job, const PdfRenderBounds &bounds)
+{
+    return bounds.memoryBytes > 0 ? bounds.memoryBytes : renderermemory(pixelsof(job));
+}
+
+int timefor(const PdfRenderJob &job, const PdfRenderBounds &bounds)
+{
+    return bounds.timeLimitMs > 0 ? bounds.timeLimitMs : renderertime(pixelsof(job));
+}
+
 } // namespace
 
 qint64 renderermemory(qint64 pixels)
@@ -96,15 +137,9 @@ QString pagerenderprogram()
 PdfRenderOutcome renderinchild(const PdfRenderJob &job, const PdfRenderBounds &bounds)
 {
     try {
+        if (const QString refused = refusal(job, bounds); !refused.isEmpty())
+            return failed(refused);
         const QSize size = job.size;
-        if (!withinPixelLimit(size.width(), size.height()) || qint64(size.width()) * size.height() > bounds.maxPixels)
-            return failed(QStringLiteral("A %1 x %2 pixel page is too large").arg(size.width()).arg(size.height()));
-        if (job.index < 0 || job.pageCount < 1 || job.index >= job.pageCount || !(job.xdpi > 0) || !(job.ydpi > 0))
-            return failed(QStringLiteral("No such page to render"));
-        if (job.path.isEmpty() && job.data.isEmpty())
-            return failed(QStringLiteral("No document to render"));
-        const qint64 pixels = qint64(size.width()) * size.height();
-
         TempFile picture(QStringLiteral(".page"));
         if (!picture.ok())
             return failed(picture.error());
@@ -115,25 +150,112 @@ PdfRenderOutcome renderinchild(const PdfRenderJob &job, const PdfRenderBounds &b
             QStringLiteral("--pages"), QString::number(job.pageCount),
             QStringLiteral("--resolution"), QString::number(job.xdpi, 'g', 17), QString::number(job.ydpi, 'g', 17),
             QStringLiteral("--size"), QString::number(size.width()), QString::number(size.height()),
-            QStringLiteral("--memory"), QString::number(bounds.memoryBytes > 0 ? bounds.memoryBytes : renderermemory(pixels)),
+            QStringLiteral("--memory"), QString::number(memoryfor(job, bounds)),
             QStringLiteral("--output"), picture.path(),
             // After "--": a file name that starts with a dash stays a file name.
             QStringLiteral("--"), input,
         };
         ChildOptions options;
         options.standardInput = job.path.isEmpty() ? job.data : QByteArray();
-        options.timeLimitMs = bounds.timeLimitMs > 0 ? bounds.timeLimitMs : renderertime(pixels);
+        options.timeLimitMs = timefor(job, bounds);
         options.discardOutput = true; // poppler's complaints about a damaged file, unbounded
-        options.memoryLimitBytes = bounds.memoryBytes > 0 ? bounds.memoryBytes : renderermemory(pixels);
+        options.memoryLimitBytes = memoryfor(job, bounds);
         const ChildResult child = runchild(pagerenderprogram(), arguments, options);
-        if (child.started && !child.timedOut && !child.crashed && child.exitCode == pagerender::Unreadable)
-            return failed(PdfRenderOutcome::Status::Unreadable, QStringLiteral("poppler cannot open the document"));
-        if (!child.ok())
-            return failed(why(child, options.timeLimitMs));
-        return readpicture(picture.path(), size);
+        return outcomeof(child, options.timeLimitMs, picture.path(), size);
     } catch (const std::exception &e) {
         return failed(QStringLiteral("The page cannot be rendered: ") + QString::fromUtf8(e.what()));
     }
+}
+
+PdfRenderSession::PdfRenderSession() = default;
+
+PdfRenderSession::~PdfRenderSession() = default;
+
+void PdfRenderSession::end()
+{
+    m_child.reset();
+    m_picture.reset();
+    m_served = 0;
+}
+
+PdfRenderOutcome PdfRenderSession::render(const PdfRenderJob &job, const PdfRenderBounds &bounds)
+{
+    if (job.path.isEmpty())
+        return renderinchild(job, bounds);
+    try {
+        if (const QString refused = refusal(job, bounds); !refused.isEmpty())
+            return failed(refused);
+        const qint64 memory = memoryfor(job, bounds);
+        const int timeLimitMs = timefor(job, bounds);
+        const QString path = QFileInfo(job.path).absoluteFilePath();
+        // Another document, or more memory than the running renderer may take.
+        if (m_child && (path != m_path || job.pageCount != m_pageCount || memory > m_memory))
+            end();
+        const bool reused = m_child && m_served > 0;
+        bool timedOut = false;
+        PdfRenderOutcome outcome = once(job, memory, timeLimitMs, timedOut);
+        // A hang is not tried again: it would cost its whole time limit once more.
+        if (reused && outcome.status == PdfRenderOutcome::Status::Failed && !timedOut && !childstoprequested())
+            outcome = once(job, memory, timeLimitMs, timedOut);
+        return outcome;
+    } catch (const std::exception &e) {
+        end();
+        return failed(QStringLiteral("The page cannot be rendered: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+// One try: the running renderer draws the page, or a new one is started for it. A page that
+// fails leaves no renderer running.
+PdfRenderOutcome PdfRenderSession::once(const PdfRenderJob &job, qint64 memory, int timeLimitMs, bool &timedOut)
+{
+    timedOut = false;
+    if (!m_child) {
+        m_picture = std::make_unique<TempFile>(QStringLiteral(".page"));
+        if (!m_picture->ok()) {
+            const QString error = m_picture->error();
+            end();
+            return failed(error);
+        }
+        m_path = QFileInfo(job.path).absoluteFilePath();
+        m_pageCount = job.pageCount;
+        m_memory = memory;
+        const QStringList arguments{
+            QStringLiteral("--serve"),
+            QStringLiteral("--pages"), QString::number(job.pageCount),
+            QStringLiteral("--memory"), QString::number(memory),
+            QStringLiteral("--output"), m_picture->path(),
+            QStringLiteral("--"), m_path,
+        };
+        ChildOptions options;
+        options.timeLimitMs = timeLimitMs;
+        options.memoryLimitBytes = memory;
+        m_child = std::make_unique<ChildSession>(pagerenderprogram(), arguments, options);
+    }
+    const QByteArray request = QByteArray::number(job.index) + ' ' + QByteArray::number(job.xdpi, 'g', 17) + ' ' +
+                               QByteArray::number(job.ydpi, 'g', 17) + ' ' + QByteArray::number(job.size.width()) +
+                               ' ' + QByteArray::number(job.size.height()) + '\n';
+    const ChildSession::Answer answer = m_child->ask(request, timeLimitMs);
+    if (answer.answered && answer.line == "done") {
+        PdfRenderOutcome outcome = readpicture(m_picture->path(), job.size);
+        if (!outcome.ok()) {
+            end();
+            return outcome;
+        }
+        ++m_served;
+        // The picture is ours now; the file waits empty for the next page.
+        QFile::resize(m_picture->path(), 0);
+        return outcome;
+    }
+    const ChildResult &ended = answer.ended;
+    timedOut = ended.timedOut;
+    // A word we do not know, or a flood of them: not our renderer.
+    const bool unasked =
+        answer.answered || (ended.started && !ended.timedOut && !ended.crashed && !ended.stopped && ended.exitCode == -1);
+    // A renderer that ended by itself with Done drew the page as a single one does.
+    PdfRenderOutcome outcome = unasked ? failed(QStringLiteral("The page renderer answered what it was not asked"))
+                                       : outcomeof(ended, timeLimitMs, m_picture->path(), job.size);
+    end();
+    return outcome;
 }
 
 } // namespace sorrelin

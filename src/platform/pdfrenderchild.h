@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 namespace sorrelin {
 
 // Bounds of one page render. Pages are drawn by the pagerender tool in a process of its own,
@@ -53,6 +55,39 @@ struct PdfRenderOutcome
 // Runs the renderer and waits for it; works on any thread. Never throws; its temporary file is
 // gone when this returns.
 PdfRenderOutcome renderinchild(const PdfRenderJob &job, const PdfRenderBounds &bounds = {});
+
+class ChildSession;
+class TempFile;
+
+// Renders pages of a PDF file in one renderer process that stays up between them, so a row of
+// pages pays for one start. Each page keeps its own bounds: its time limit (a page that
+// overruns it ends the process), and the address space its bounds give it (a page that needs
+// more than the running process has gets a new one). A page that fails ends the process, and
+// the next page starts another; a page that fails in a process that drew others before it is
+// tried once more in a fresh one, so what earlier pages left behind cannot fail it. The
+// thread's stop request ends the process at once. Use it on one thread.
+class PdfRenderSession
+{
+public:
+    PdfRenderSession();
+    ~PdfRenderSession();
+    PdfRenderSession(const PdfRenderSession &) = delete;
+    PdfRenderSession &operator=(const PdfRenderSession &) = delete;
+
+    // As renderinchild; a job whose PDF comes as `data` is rendered alone by renderinchild.
+    PdfRenderOutcome render(const PdfRenderJob &job, const PdfRenderBounds &bounds = {});
+
+private:
+    PdfRenderOutcome once(const PdfRenderJob &job, qint64 memory, int timeLimitMs, bool &timedOut);
+    void end();
+
+    std::unique_ptr<ChildSession> m_child;
+    std::unique_ptr<TempFile> m_picture; // where the running process draws its pages
+    QString m_path;
+    int m_pageCount = 0;
+    qint64 m_memory = 0;
+    int m_served = 0; // pages the running process has drawn
+};
 
 // The renderer's path: pagerender in the resources folder.
 QString pagerenderprogram();

@@ -115,6 +115,13 @@ Picture Picture::withPngData(const QByteArray &data) const
     return p;
 }
 
+Picture Picture::withPredictors() const
+{
+    Picture p = *this;
+    p.m_predicted = true;
+    return p;
+}
+
 Picture Picture::withG4Data(const QByteArray &data) const
 {
     Picture p = *this;
@@ -130,6 +137,7 @@ Picture Picture::scaled(int width, int height) const
         return *this; // the same pixels, with the data they came from
     Picture p;
     p.m_kind = m_kind;
+    p.m_predicted = m_predicted; // smoothed, the pixels still suit the predictors
     p.m_xdpi = m_xdpi;
     p.m_ydpi = m_ydpi;
     if (m_kind == Kind::Mono) {

@@ -53,6 +53,10 @@ public:
     // rows filtered by PNG's predictors), or empty.
     const QByteArray &pngData() const { return m_pngData; }
     Picture withPngData(const QByteArray &data) const;
+    // Whether a writer's Flate should filter the rows by PNG's predictors first: set for the
+    // pixels of a PNG file, which they suit (a scan's noise does not gain what they cost).
+    bool predicted() const { return m_predicted; }
+    Picture withPredictors() const;
     // CCITT group 4 data of these 1-bit pixels (0 bits white, one strip, as fax has it), or empty.
     const QByteArray &g4Data() const { return m_g4Data; }
     Picture withG4Data(const QByteArray &data) const;
@@ -79,6 +83,7 @@ private:
     QByteArray m_jpegData;
     QByteArray m_pngData;
     QByteArray m_g4Data;
+    bool m_predicted = false;
 };
 
 } // namespace sorrelin

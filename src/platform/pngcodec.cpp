@@ -285,7 +285,7 @@ Result<Picture> decodepng(const QString &path)
             }
         }
     }
-    Picture picture = Picture::fromImage(image, r.xdpi, r.ydpi);
+    Picture picture = Picture::fromImage(image, r.xdpi, r.ydpi).withPredictors();
     // Stored as a PDF keeps it (8-bit grey or RGB, opaque, rows in order), its compressed data
     // goes into the PDF as it is. 1-bit pictures do better as the writer's G4.
     const bool passable = !r.transparency && r.interlace == PNG_INTERLACE_NONE && r.bitDepth == 8 &&

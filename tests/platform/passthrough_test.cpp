@@ -12,6 +12,9 @@
 #include <png.h>
 #include <qpdf/QPDF.hh>
 #include <tiffio.h>
+#include <zlib.h>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,20 @@ QByteArray idat(const QByteArray &png)
     return data;
 }
 
+// The filter type bytes that lead the rows of inflated predictor data, `rowBytes` a row.
+std::set<int> rowfilters(const QByteArray &flate, size_t rowBytes, int height)
+{
+    std::vector<unsigned char> rows((rowBytes + 1) * size_t(height));
+    uLongf size = uLongf(rows.size());
+    if (uncompress(rows.data(), &size, reinterpret_cast<const Bytef *>(flate.constData()), uLong(flate.size())) != Z_OK ||
+        size != rows.size())
+        return {};
+    std::set<int> filters;
+    for (int y = 0; y < height; ++y)
+        filters.insert(rows[(rowBytes + 1) * size_t(y)]);
+    return filters;
+}
+
 QByteArray bytes(int count, const std::function<int(int)> &value)
 {
     QByteArray out(count, Qt::Uninitialized);
@@ -72,6 +89,20 @@ QByteArray bytes(int count, const std::function<int(int)> &value)
 TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
 {
     const int w = 37, h = 23;
+    // Rows that each of PNG's filters suits best, in turn: blank (none), a ramp across (sub),
+    // the ramp again (up), half the row above and half flat (Paeth), the row between its
+    // neighbours (average).
+    const auto mixed = [&](int i) {
+        const int x = i % (3 * w) / 3, y = i / (3 * w);
+        switch (y % 7) {
+        case 0: return 0;
+        case 1: case 2: return x * 7;
+        case 3: return x * 6;
+        case 4: return x < 18 ? x * 6 : 100;
+        case 5: return x * 6 + 6;
+        default: return x * 6;
+        }
+    };
     const struct
     {
         const char *name;
@@ -101,6 +132,20 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
         {"1-bit grey",
          {.width = w, .height = h, .bitDepth = 1, .rows = bytes(5 * h, [](int i) { return i * 37; })},
          false},
+        {"interlaced, every kind of row",
+         {.width = w, .height = h, .colourType = PNG_COLOR_TYPE_RGB, .interlaced = true, .rows = bytes(3 * w * h, mixed)},
+         false},
+        {"palette with tRNS",
+         {.width = w,
+          .height = h,
+          .colourType = PNG_COLOR_TYPE_PALETTE,
+          .palette = {0, 0, 0, 255, 0, 0, 0, 255, 0, 250, 250, 250},
+          .paletteAlpha = {255, 128},
+          .rows = bytes(w * h, [](int i) { return i % 4; })},
+         false},
+        {"grey with alpha",
+         {.width = w, .height = h, .colourType = PNG_COLOR_TYPE_GRAY_ALPHA, .rows = bytes(2 * w * h, [](int i) { return i * 13; })},
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +172,17 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
                                  std::to_string(w) + " /Predictor 15 >>");
         } else {
             EXPECT_NE(raw, idat(file));
+        }
+        if (!c.passed && picture.kind() != Picture::Kind::Mono) {
+            // Decoded, the pixels are filtered by PNG's predictors again, row by row.
+            const int colours = picture.kind() == Picture::Kind::Rgb ? 3 : 1;
+            EXPECT_EQ(parms, "<< /BitsPerComponent 8 /Colors " + std::to_string(colours) + " /Columns " +
+                                 std::to_string(w) + " /Predictor 15 >>");
+            const std::set<int> filters = rowfilters(raw, size_t(w) * size_t(colours), h);
+            EXPECT_FALSE(filters.empty());
+            if (std::string(c.name).starts_with("interlaced, every")) {
+                EXPECT_EQ(filters, (std::set<int>{0, 1, 2, 3, 4}));
+            }
         }
         // Whatever way it went in, the PDF shows the decoded pixels.
         const QImage extracted = pc::extractedimage(out, path(QString::fromUtf8(c.name)));

@@ -6,6 +6,7 @@
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
 #include "support/fixtures.h"
+#include "support/stoponcestarted.h"
 #include "pdfchecks.h"
 
 #include <QDir>
@@ -13,6 +14,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <limits>
 
@@ -26,6 +31,40 @@ namespace {
 QStringList leftovers()
 {
     return QDir(privatetempfolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+// A renderer in `folder` that is the shell script `body`, run with the real renderer's arguments.
+void fakerenderer(const QString &folder, const QByteArray &body)
+{
+    QFile tool(folder + "/pagerender");
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write("#!/bin/sh\n" + body);
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// How many lines the fake renderers wrote to `log`: one a start.
+int starts(const QString &log)
+{
+    QFile file(log);
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+}
+
+// The pages of the files `sources`, in order, in one PDF at `path`.
+bool joinpages(const QString &path, const QStringList &sources)
+{
+    QPDF joined;
+    joined.emptyPDF();
+    std::vector<std::unique_ptr<QPDF>> inputs;
+    for (const QString &source : sources) {
+        inputs.push_back(std::make_unique<QPDF>());
+        inputs.back()->processFile(QFile::encodeName(source).constData());
+        for (auto &page : QPDFPageDocumentHelper(*inputs.back()).getAllPages())
+            QPDFPageDocumentHelper(joined).addPage(page, false);
+    }
+    QPDFWriter writer(joined, QFile::encodeName(path).constData());
+    writer.write();
+    return true;
 }
 
 } // namespace
@@ -193,6 +232,8 @@ TEST_F(PdfRenderChildTest, AMissingCrashingHangingOrLyingRendererFailsThePageCle
          "no usable picture"},
         {"cannot open the file", "exit 2\n", "cannot be read"},
         {"cannot write its picture", "exit 4\n", "cannot be kept"},
+        {"answers what it was not asked", "echo nonsense; exec sleep 60\n", "not asked"},
+        {"floods stdout without a line end", "exec tr '\\0' x < /dev/zero\n", "not asked"},
     };
     auto document = redcorner("page.pdf", "[0 0 200 100]", 40);
     ASSERT_TRUE(document);
@@ -243,4 +284,112 @@ TEST_F(PdfRenderChildTest, TheRendererRefusesArgumentsItCannotUseAndBoundsItself
                                    args("0", "720", "3.6") << "second.pdf",
                                    args("0", "720", "3.6").mid(0, 12)})
         EXPECT_EQ(run(bad), pagerender::Usage) << bad.join(' ').toStdString();
+
+    // Serving, it takes its pages from stdin, so the PDF must be a file, and a bad line ends it.
+    const auto serve = [&](const QByteArray &lines, const QString &input) {
+        ChildOptions options;
+        options.discardOutput = true;
+        options.standardInput = lines;
+        return runchild(pagerenderprogram(),
+                        {"--serve", "--pages", "1", "--memory", QString::number(qint64(256) << 20), "--output",
+                         picture.path(), "--", input},
+                        options)
+            .exitCode;
+    };
+    const QByteArray page = "0 3.6 3.6 720 720\n";
+    EXPECT_EQ(serve(page + page, path("huge.pdf")), pagerender::Done);
+    EXPECT_EQ(serve(page + "1 3.6 3.6 720 720\n", path("huge.pdf")), pagerender::Usage);
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720\n", path("huge.pdf")), pagerender::Usage);
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720", path("huge.pdf")), pagerender::Usage) << "no line end";
+    EXPECT_EQ(serve(page, "-"), pagerender::Usage);
+}
+
+TEST_F(PdfRenderChildTest, ARowOfPagesSharesOneRendererAndAFailingPageCostsThatPageOnly)
+{
+    const QString real = pagerenderprogram();
+    QTemporaryDir resources;
+    const QString log = resources.filePath("starts");
+    fakerenderer(resources.path(), "echo started >> '" + QFile::encodeName(log) + "'\nexec '" +
+                                       QFile::encodeName(real) + "' \"$@\"\n");
+    setresourcesfolder(resources.path());
+
+    ASSERT_TRUE(redcorner("good.pdf", "[0 0 200 100]", 40));
+    ASSERT_TRUE(fx::writeJpegImagePdf(path("hostile.pdf"), "/JBIG2Decode", 1));
+    ASSERT_TRUE(joinpages(path("row.pdf"), {path("good.pdf"), path("good.pdf"), path("hostile.pdf"),
+                                            path("good.pdf"), path("good.pdf")}));
+    auto document = PdfDocument::open(path("row.pdf")).document;
+    ASSERT_TRUE(document);
+    {
+        PdfPageRenderer renderer(document);
+        for (int index : {0, 1}) {
+            const auto rendered = renderer.render(index, QSize(200, 100));
+            ASSERT_TRUE(rendered.ok()) << rendered.error().toStdString();
+            EXPECT_TRUE(pc::isred(rendered.value().image(), 20, 80));
+            EXPECT_TRUE(pc::iswhite(rendered.value().image(), 150, 20));
+        }
+        EXPECT_EQ(starts(log), 1) << "the first two pages share one renderer";
+
+        // It breaks its memory bound in the running renderer, then once more in a fresh one.
+        const auto hostile = renderer.render(2, QSize(200, 100));
+        ASSERT_FALSE(hostile.ok());
+        EXPECT_TRUE(hostile.error().contains(QStringLiteral("memory bound"))) << hostile.error().toStdString();
+        EXPECT_EQ(starts(log), 2);
+
+        for (int index : {3, 4}) {
+            const auto rendered = renderer.render(index, QSize(200, 100));
+            ASSERT_TRUE(rendered.ok()) << rendered.error().toStdString();
+            EXPECT_TRUE(pc::isred(rendered.value().image(), 20, 80));
+        }
+        EXPECT_EQ(starts(log), 3) << "the pages after it share a new renderer";
+    }
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+// A renderer that draws one-pixel pages and hangs on the second page of the document.
+TEST_F(PdfRenderChildTest, APageThatHangsTheRendererFailsAloneAndTheNextPageGetsAFreshOne)
+{
+    QTemporaryDir resources;
+    const QString log = resources.filePath("starts");
+    fakerenderer(resources.path(), "echo started >> '" + QFile::encodeName(log) +
+                                       "'\n"
+                                       "while [ \"$1\" != --output ]; do shift; done; out=$2\n"
+                                       "while read line; do\n"
+                                       "  case $line in '1 '*) exec sleep 60;; esac\n"
+                                       "  printf 'SRPAGE1\\n\\001\\0\\0\\0\\001\\0\\0\\0abc' > \"$out\"\n"
+                                       "  echo done\n"
+                                       "done\n");
+    setresourcesfolder(resources.path());
+    auto document = boxed("row.pdf", {{.mediaBox = "[0 0 1 1]"}, {.mediaBox = "[0 0 1 1]"}, {.mediaBox = "[0 0 1 1]"},
+                                      {.mediaBox = "[0 0 1 1]"}});
+    ASSERT_TRUE(document);
+    PdfPageRenderer renderer(document);
+    PdfRenderBounds bounds;
+    bounds.timeLimitMs = 500;
+    std::vector<bool> ok;
+    for (int index = 0; index < 4; ++index) {
+        const auto rendered = renderer.render(index, QSize(1, 1), bounds);
+        ok.push_back(rendered.ok());
+        if (index == 1) {
+            EXPECT_TRUE(rendered.error().contains(QStringLiteral("longer than"))) << rendered.error().toStdString();
+        }
+    }
+    EXPECT_EQ(ok, (std::vector<bool>{true, false, true, true}));
+    EXPECT_EQ(starts(log), 2) << "the hang is not tried again; the pages after it share one renderer";
+}
+
+TEST_F(PdfRenderChildTest, TheStopRequestEndsARendererThatServesARowAtOnce)
+{
+    QTemporaryDir resources;
+    const QString started = resources.filePath("started");
+    fakerenderer(resources.path(), "touch '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
+    setresourcesfolder(resources.path());
+    auto document = redcorner("page.pdf", "[0 0 200 100]", 40);
+    ASSERT_TRUE(document);
+    PdfPageRenderer renderer(document);
+    Result<Picture> rendered = Result<Picture>::failure(QString());
+    const qint64 elapsed = fx::stoponcestarted(started, [&] { rendered = renderer.render(0, QSize(200, 100)); });
+    EXPECT_LT(elapsed, 10000) << "long before the page's time limit";
+    ASSERT_FALSE(rendered.ok());
+    EXPECT_TRUE(rendered.error().contains(QStringLiteral("stopped"))) << rendered.error().toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }

@@ -1,5 +1,6 @@
 // pagerender --page INDEX --pages COUNT --resolution XDPI YDPI --size WIDTH HEIGHT
 //            --memory BYTES --output FILE [--] INPUT
+// pagerender --serve --pages COUNT --memory BYTES --output FILE [--] INPUT
 //
 // Renders one page of a PDF through poppler on white paper into FILE, for a program that
 // must not be hurt by what a damaged or hostile page does to the renderer. INPUT "-" reads the
@@ -7,6 +8,11 @@
 // the page count the caller sees; poppler must see as many. The picture is WIDTH x HEIGHT pixels, the top-left slice of the page at the resolution given
 // (white where the page is smaller), written as the header of pagerenderformat.h followed by
 // its rows of RGB bytes.
+//
+// With --serve it opens INPUT once and draws one page for each line on stdin,
+// "INDEX XDPI YDPI WIDTH HEIGHT", into FILE, answering "done" on stdout after each. A page that
+// fails ends the tool with the exit code a single page would have given, so the caller starts
+// a fresh one for the next page; the end of stdin ends it with Done.
 #include "platform/pagerenderformat.h"
 
 #include <QByteArray>
@@ -44,7 +50,14 @@ struct Arguments
     double xdpi = 0, ydpi = 0;
     int width = 0, height = 0;
     long long memory = 0;
+    bool serve = false;
 };
+
+bool validpage(const Arguments &a)
+{
+    return a.page >= 0 && a.page < a.pages && a.width >= 1 && a.height >= 1 && a.xdpi > 0 && a.ydpi > 0 &&
+           qint64(a.width) * a.height <= sorrelin::pagerender::kMaxPixels;
+}
 
 bool parse(const QStringList &args, Arguments &out)
 {
@@ -87,6 +100,8 @@ bool parse(const QStringList &args, Arguments &out)
         } else if (a == QLatin1String("--memory") && has(1)) {
             if (!whole(args[++i], out.memory, 1))
                 return false;
+        } else if (a == QLatin1String("--serve")) {
+            out.serve = true;
         } else if (a == QLatin1String("--output") && has(1)) {
             out.output = args[++i];
         } else if (a == QLatin1String("--")) {
@@ -95,9 +110,34 @@ bool parse(const QStringList &args, Arguments &out)
             return false;
         }
     }
-    return !out.input.isEmpty() && !out.output.isEmpty() && out.page >= 0 && out.page < out.pages && out.width >= 1 &&
-           out.height >= 1 && out.xdpi > 0 && out.ydpi > 0 &&
-           qint64(out.width) * out.height <= sorrelin::pagerender::kMaxPixels;
+    if (out.input.isEmpty() || out.output.isEmpty() || out.pages < 1)
+        return false;
+    // stdin carries the page lines when serving, so the PDF must be a file then.
+    if (out.serve)
+        return out.page < 0 && out.width == 0 && out.xdpi == 0 && out.input != QLatin1String("-");
+    return validpage(out);
+}
+
+// One page line of --serve: "INDEX XDPI YDPI WIDTH HEIGHT".
+bool parsejob(const QByteArray &line, Arguments &job)
+{
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() != 5)
+        return false;
+    QStringList args{QString(), QStringLiteral("--page"), QString::fromLatin1(fields[0]), QStringLiteral("--resolution"),
+                     QString::fromLatin1(fields[1]), QString::fromLatin1(fields[2]), QStringLiteral("--size"),
+                     QString::fromLatin1(fields[3]), QString::fromLatin1(fields[4]), QStringLiteral("--output"),
+                     job.output, QStringLiteral("--pages"), QString::number(job.pages), QStringLiteral("--"),
+                     job.input};
+    Arguments parsed;
+    if (!parse(args, parsed))
+        return false;
+    job.page = parsed.page;
+    job.xdpi = parsed.xdpi;
+    job.ydpi = parsed.ydpi;
+    job.width = parsed.width;
+    job.height = parsed.height;
+    return true;
 }
 
 // The parent set these limits before it started us; set again in case we were started otherwise.
@@ -181,6 +221,12 @@ public:
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    // From here on, failed() tells of the next page only.
+    void nextpage()
+    {
+        if (m_fd >= 0)
+            m_from = std::max<off_t>(lseek(m_fd, 0, SEEK_END), 0);
+    }
     // Whether an allocation failed, or it cannot be told.
     bool failed() const
     {
@@ -189,7 +235,7 @@ public:
         static const std::string_view kMessage = "Out of memory";
         std::vector<char> chunk(1 << 16);
         std::string carried; // the end of the chunk before, for a message split between two
-        for (off_t at = 0;;) {
+        for (off_t at = m_from;;) {
             const ssize_t n = pread(m_fd, chunk.data(), chunk.size(), at);
             if (n < 0)
                 return true;
@@ -205,14 +251,11 @@ public:
 
 private:
     int m_fd;
+    off_t m_from = 0;
 };
 
-int run(const Arguments &args)
+std::unique_ptr<Poppler::Document> opendocument(const Arguments &args)
 {
-    const AllocationWatch allocations;
-    // poppler prints its complaints about damaged files; the parent only needs the outcome.
-    Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
-
     std::unique_ptr<Poppler::Document> document;
     if (args.input == QLatin1String("-")) {
         document = Poppler::Document::loadFromData(readstdin());
@@ -221,13 +264,17 @@ int run(const Arguments &args)
     }
     // A file that needs a password, or one poppler reads differently from the caller.
     if (!document || document->isLocked() || document->numPages() != args.pages)
-        return ExitCode::Unreadable;
+        return nullptr;
     document->setRenderBackend(Poppler::Document::SplashBackend);
     document->setPaperColor(Qt::white);
     document->setRenderHint(Poppler::Document::Antialiasing, true);
     document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    return document;
+}
 
-    const std::unique_ptr<Poppler::Page> page = document->page(args.page);
+int renderpage(Poppler::Document &document, const Arguments &args, const AllocationWatch &allocations)
+{
+    const std::unique_ptr<Poppler::Page> page = document.page(args.page);
     if (!page)
         return ExitCode::Unrendered;
     QImage image = page->renderToImage(args.xdpi, args.ydpi, 0, 0, args.width, args.height);
@@ -239,6 +286,45 @@ int run(const Arguments &args)
     if (image.isNull())
         return ExitCode::Unrendered;
     return writepicture(args.output, image, args.width, args.height) ? ExitCode::Done : ExitCode::Unwritten;
+}
+
+// The page lines on stdin, one after the other. The answers go out on a copy of stdout, and
+// stdout itself to the null device, so nothing a library prints can pass for an answer.
+int serve(Poppler::Document &document, Arguments args, AllocationWatch &allocations)
+{
+    const int answers = dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (answers < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0)
+        return ExitCode::Unwritten;
+    ::close(null);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return ExitCode::Usage;
+    for (;;) {
+        const QByteArray line = in.readLine(256);
+        if (line.isEmpty())
+            return ExitCode::Done;
+        if (!line.endsWith('\n') || !parsejob(line, args))
+            return ExitCode::Usage;
+        allocations.nextpage();
+        const int code = renderpage(document, args, allocations);
+        if (code != ExitCode::Done)
+            return code;
+        if (!writeall(answers, "done\n", 5))
+            return ExitCode::Unwritten;
+    }
+}
+
+int run(const Arguments &args)
+{
+    AllocationWatch allocations;
+    // poppler prints its complaints about damaged files; the parent only needs the outcome.
+    Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
+
+    const std::unique_ptr<Poppler::Document> document = opendocument(args);
+    if (!document)
+        return ExitCode::Unreadable;
+    return args.serve ? serve(*document, args, allocations) : renderpage(*document, args, allocations);
 }
 
 } // namespace
@@ -254,7 +340,8 @@ int main(int argc, char **argv)
         list << QFile::decodeName(argv[i]);
     if (!parse(list, args)) {
         std::fputs("usage: pagerender --page INDEX --pages COUNT --resolution XDPI YDPI --size WIDTH HEIGHT "
-                   "--memory BYTES --output FILE [--] INPUT|-\n",
+                   "--memory BYTES --output FILE [--] INPUT|-\n"
+                   "       pagerender --serve --pages COUNT --memory BYTES --output FILE [--] INPUT\n",
                    stderr);
         return ExitCode::Usage;
     }
