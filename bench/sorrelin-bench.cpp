@@ -1,16 +1,17 @@
 // sorrelin-bench --profile FILE.wbx --out DIR [--source-folder] [--no-pauses] [--passwords FILE]
 //                [--timeout SECONDS] INPUT...
 //
-// Runs the program's own run road headless: examines the inputs as the add-files command does
-// (a folder adds its files as the add-folder command does), takes the options from the
-// settings profile, starts the run and ticks it until it ends, then prints the status text,
-// the error list and the wall time. Exits 0 when the run ended, 1 when it did not, 2 on usage.
+// Runs the program's own run road headless: loads the inputs as the add-files command does
+// (a folder as the add-folder command does), takes the options from the settings profile,
+// starts the run and ticks it until it ends, then prints the status text, the error list and
+// the wall time. Exits 0 when the run ended, 1 when it did not, 2 on usage.
 //
 // sorrelin-bench --make-profile FILE.wbx [KEY=VALUE...] writes a settings profile for such runs:
 // KEY is an option key, VALUE a popup's row text ("JPG"), "true"/"false" or a text.
 
-#include "inputlist/examine.h"
 #include "inputlist/filelistmodel.h"
+#include "inputlist/loadinputs.h"
+#include "inputlist/statustext.h"
 #include "options/optionset.h"
 #include "options/popuplists.h"
 #include "options/settingsprofile.h"
@@ -58,20 +59,6 @@ bool readpasswords(const QString &path, OptionSet &options, QString &error)
     options.pdfpassword = lines.value(0);
     options.pdffullpassword = lines.value(1);
     return true;
-}
-
-void addinput(const QString &input, FileListModel &list, QString &statustext)
-{
-    const QFileInfo info(input);
-    if (info.isDir()) {
-        const QDir dir(info.absoluteFilePath());
-        for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
-            examinecandidate(name, dir.absolutePath(), Adder::AddFolder, list, statustext);
-        for (const QString &name : notutf8names(dir.absolutePath()))
-            examinecandidate(name, dir.absolutePath(), Adder::AddFolder, list, statustext);
-        return;
-    }
-    examinecandidate(info.fileName(), info.absolutePath(), Adder::AddFiles, list, statustext);
 }
 
 int makeprofile(const QString &path, const QStringList &settings)
@@ -178,8 +165,10 @@ int main(int argc, char **argv)
 
     FileListModel list;
     QString statustext;
+    LoadProgress progress;
+    progress.statusline = [&](const QString &line) { prependline(statustext, line); };
     for (const QString &input : inputs)
-        addinput(input, list, statustext);
+        loadinputs(QFileInfo(input).isDir() ? Adder::AddFolder : Adder::AddFiles, {input}, list, progress);
     if (list.count() == 0) {
         QTextStream(stderr) << "sorrelin-bench: no input could be added\n" << statustext << "\n";
         return 1;

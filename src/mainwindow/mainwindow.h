@@ -1,6 +1,7 @@
 #pragma once
 
 #include "inputlist/filelistmodel.h"
+#include "inputlist/loadinputs.h"
 #include "options/optionset.h"
 #include "options/profilecommands.h"
 #include "preview/previewselection.h"
@@ -229,6 +230,8 @@ private:
     void showcount();
     void prependstatus(const QString &line);
     void addedline(int added);
+    // The loaders' progress: the count label, the list redraws and the status lines.
+    LoadProgress loadprogress();
     void setBusyVisible(bool visible) override;
     void tabbar_Opening();
     // Selects the tab `step` places on, round the strip.
