@@ -1067,15 +1067,14 @@ void mainwindow::NSToolbarStart_Action()
     if (m_run.state().isrunning() || m_exitafterrun)
         return;
     Savesettings();
-    if (m_list.count() <= 0) {
-        m_services.dialogs->showMessage(kNothingToProcess);
-        return;
-    }
-    if (savein->text().trimmed().isEmpty()) {
-        m_services.dialogs->showMessage(kSaveInMissing);
-        // Drawn as a keyboard focus, so the user sees where it went.
-        setAttribute(Qt::WA_KeyboardFocusChange);
-        selectfolderbtn1->setFocus(Qt::OtherFocusReason);
+    const StartCheck check = checkstart(m_list, currentoptions());
+    if (!check.ready()) {
+        m_services.dialogs->showMessage(check.message);
+        if (check.problem == StartCheck::SaveInMissing) {
+            // Drawn as a keyboard focus, so the user sees where it went.
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            selectfolderbtn1->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     processall();

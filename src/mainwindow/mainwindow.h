@@ -7,6 +7,7 @@
 #include "preview/previewselection.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
+#include "runs/startcheck.h"
 #include "version.h"
 
 #include <QMainWindow>
