@@ -24,18 +24,16 @@ public:
     // Examines a candidate that passed the name test; true when it got a row.
     bool examined(const QString &name, const QString &folder) const
     {
-        bool added = false;
         try {
             const Examination result = examine(name, folder, m_adder);
             applyexamination(result, m_list, m_progress.statusline);
-            added = result.outcome == Examination::Added;
+            return result.outcome == Examination::Added;
         } catch (...) {
             return false; // an unreadable candidate is skipped without a message
         }
-        return added;
     }
 
-    // The candidate numbered `n` passed the name test.
+    // The candidate numbered `n` passed the name test. A drop leaves the count to its caller.
     void candidate(int n, const QString &name, const QString &folder) const
     {
         if (!examined(name, folder))
