@@ -1,16 +1,19 @@
 // sorrelin-bench --profile FILE.wbx --out DIR [--source-folder] [--no-pauses] [--passwords FILE]
 //                [--timeout SECONDS] INPUT...
 //
-// Runs the program's own run road headless: examines the inputs as the add-files command does
-// (a folder adds its files as the add-folder command does), takes the options from the
-// settings profile, starts the run and ticks it until it ends, then prints the status text,
-// the error list and the wall time. Exits 0 when the run ended, 1 when it did not, 2 on usage.
+// Runs the program's own run road headless: loads the inputs as the add-files command does
+// (a folder as the add-folder command does), takes the options from the settings profile,
+// checks and starts the run as Start does and ticks it until it ends, then prints the status
+// text, the error list and the wall time. Exits 0 when the run ended and every input was
+// converted, 3 when it ended but an input failed (in the error list, or not added: a locked
+// PDF, a name that is not UTF-8), 1 when the run did not start or did not end, 2 on usage.
 //
 // sorrelin-bench --make-profile FILE.wbx [KEY=VALUE...] writes a settings profile for such runs:
 // KEY is an option key, VALUE a popup's row text ("JPG"), "true"/"false" or a text.
 
-#include "inputlist/examine.h"
 #include "inputlist/filelistmodel.h"
+#include "inputlist/loadinputs.h"
+#include "inputlist/statustext.h"
 #include "options/optionset.h"
 #include "options/popuplists.h"
 #include "options/settingsprofile.h"
@@ -19,6 +22,7 @@
 #include "platform/tempfiles.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
+#include "runs/startcheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,19 +64,9 @@ bool readpasswords(const QString &path, OptionSet &options, QString &error)
     return true;
 }
 
-void addinput(const QString &input, FileListModel &list, QString &statustext)
-{
-    const QFileInfo info(input);
-    if (info.isDir()) {
-        const QDir dir(info.absoluteFilePath());
-        for (const QString &name : dir.entryList(QDir::Files, QDir::Name))
-            examinecandidate(name, dir.absolutePath(), Adder::AddFolder, list, statustext);
-        for (const QString &name : notutf8names(dir.absolutePath()))
-            examinecandidate(name, dir.absolutePath(), Adder::AddFolder, list, statustext);
-        return;
-    }
-    examinecandidate(info.fileName(), info.absolutePath(), Adder::AddFiles, list, statustext);
-}
+// The exit code of a run that ended with failed inputs; like qpdf's exit code for warnings, it
+// is neither success nor a hard error.
+constexpr int kExitInputsFailed = 3;
 
 int makeprofile(const QString &path, const QStringList &settings)
 {
@@ -178,10 +172,18 @@ int main(int argc, char **argv)
 
     FileListModel list;
     QString statustext;
+    // The inputs the examination turned away with a line (locked, not UTF-8).
+    int turnedaway = 0;
+    LoadProgress progress;
+    progress.statusline = [&](const QString &line) {
+        prependline(statustext, line);
+        ++turnedaway;
+    };
     for (const QString &input : inputs)
-        addinput(input, list, statustext);
-    if (list.count() == 0) {
-        QTextStream(stderr) << "sorrelin-bench: no input could be added\n" << statustext << "\n";
+        loadinputs(QFileInfo(input).isDir() ? Adder::AddFolder : Adder::AddFiles, {input}, list, progress);
+    const StartCheck check = checkstart(list, options);
+    if (!check.ready()) {
+        QTextStream(stderr) << "sorrelin-bench: " << check.message << "\n" << statustext << "\n";
         return 1;
     }
 
@@ -213,5 +215,13 @@ int main(int argc, char **argv)
         return 1;
     }
     run.waitforworkers();
+    QStringList failedinputs = errors.split(kLineSeparator, Qt::SkipEmptyParts);
+    failedinputs.removeDuplicates(); // an input can fail at more than one step
+    const int failed = int(failedinputs.size()) + turnedaway;
+    if (failed > 0) {
+        QTextStream(stderr) << "sorrelin-bench: the run ended, but " << failed << (failed == 1 ? " input" : " inputs")
+                            << " could not be converted\n";
+        return kExitInputsFailed;
+    }
     return 0;
 }

@@ -100,17 +100,24 @@ Examination examine(const QString &name, const QString &folder, Adder adder)
     return result;
 }
 
-Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder,
-                                      FileListModel &list, QString &statustext)
+void applyexamination(const Examination &result, FileListModel &list,
+                      const std::function<void(const QString &line)> &statusline)
 {
-    const Examination result = examine(name, folder, adder);
     if (hasstatusline(result.outcome)) {
-        prependline(statustext, result.statusLine);
+        if (statusline)
+            statusline(result.statusLine);
     } else if (result.outcome == Examination::Added) {
         const ListRow &r = result.row;
         const int index = list.appendRow(r.name, r.pageCount, r.range, r.folder);
         list.setTag(index, r.tag);
     }
+}
+
+Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder,
+                                      FileListModel &list, QString &statustext)
+{
+    const Examination result = examine(name, folder, adder);
+    applyexamination(result, list, [&statustext](const QString &line) { prependline(statustext, line); });
     return result.outcome;
 }
 

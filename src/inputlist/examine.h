@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace sorrelin {
 
 // Which command brings the candidate: a TIFF file without images is skipped by the
@@ -27,6 +29,11 @@ struct Examination
 // Examines the candidate `name` in the folder `folder` (a POSIX path; the row's folder cell
 // gets it with a trailing "/"): its kind, page count, initial page range and row tag. TIFF and PDF files are opened; JPEG and PNG files are not.
 Examination examine(const QString &name, const QString &folder, Adder adder);
+
+// Applies an examination's outcome: appends the tagged row to `list` (Added), or hands the
+// locked or unusable-name message to `statusline` (Locked, NotUtf8).
+void applyexamination(const Examination &result, FileListModel &list,
+                      const std::function<void(const QString &line)> &statusline);
 
 // Examines the candidate and applies the outcome: appends the tagged row to `list`, or puts
 // the locked or unusable-name message on top of `statustext`.

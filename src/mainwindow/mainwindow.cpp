@@ -46,8 +46,6 @@ namespace {
 // The translucency asked of the window where a compositor can show it.
 constexpr int kWindowTransparency = 2;
 
-const QString kNothingToProcess = QStringLiteral("There is Nothing to Process");
-const QString kSaveInMissing = QStringLiteral("Please Enter the Save In Folder Details before proceeding");
 const QString kExitQuestion = QStringLiteral("Did You Want to Exit ?");
 const QString kExitAfterRun = QStringLiteral("Exiting once the current file is finished ...");
 
@@ -320,35 +318,10 @@ void mainwindow::loadfiles()
     if (!chosen)
         return;
 
-    const int r0 = m_list.count();
-    int n = 0;
-    for (const QString &path : *chosen) {
-        ++n;
-        const QFileInfo info(path);
-        const QString name = info.fileName();
-        const QString folder = info.absolutePath();
-        if (inputkind(name) == InputKind::Refused) {
-            setnoofphotos();
-            continue;
-        }
-        theopenfolder = folder;
-        Examination::Outcome outcome = Examination::Skipped;
-        try {
-            QString status = statustext->toPlainText();
-            outcome = examinecandidate(name, folder, Adder::AddFiles, m_list, status);
-            if (hasstatusline(outcome))
-                statustext->setPlainText(status);
-            if (outcome == Examination::Added && n % 30 == 0) {
-                showcount();
-                pauseseconds(0.08);
-            }
-        } catch (...) {
-            continue; // an unreadable candidate is skipped without a message
-        }
-        if (outcome == Examination::Added)
-            setnoofphotos();
-    }
-    addedline(m_list.count() - r0);
+    const LoadResult result = loadinputs(Adder::AddFiles, *chosen, m_list, loadprogress());
+    if (!result.lastfolder.isEmpty())
+        theopenfolder = result.lastfolder;
+    addedline(result.added);
 }
 
 void mainwindow::loadfolders()
@@ -368,84 +341,12 @@ void mainwindow::loadfolders()
         return;
     theopenfolder = *chosen;
 
-    const int r0 = m_list.count();
-    const QFileInfoList items = QDir(*chosen).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    int n = 0;
-    for (const QFileInfo &item : items) {
-        ++n;
-        // A link stands for what it points to, with that item's own name and folder.
-        const QFileInfo target = item.isSymLink() ? QFileInfo(item.canonicalFilePath()) : item;
-        if (n % 20 == 0) {
-            // Painted now: the loop does not return to the event loop before it ends.
-            Listbox1->viewport()->repaint();
-            pauseseconds(0.1);
-        }
-        if (!target.exists() || target.isDir()) {
-            setnoofphotos();
-            continue;
-        }
-        const QString name = target.fileName();
-        if (inputkind(name) == InputKind::Refused) {
-            setnoofphotos();
-            continue;
-        }
-        Examination::Outcome outcome = Examination::Skipped;
-        try {
-            QString status = statustext->toPlainText();
-            outcome = examinecandidate(name, target.absolutePath(), Adder::AddFolder, m_list, status);
-            if (hasstatusline(outcome))
-                statustext->setPlainText(status);
-            if (outcome == Examination::Added && n % 30 == 0) {
-                showcount();
-                pauseseconds(0.08);
-            }
-        } catch (...) {
-            continue;
-        }
-        if (outcome == Examination::Added)
-            setnoofphotos();
-    }
-    // The listing above leaves out names that are not UTF-8: each gets its line instead.
-    try {
-        QString status = statustext->toPlainText();
-        for (const QString &name : notutf8names(*chosen))
-            if (inputkind(name) != InputKind::Refused)
-                examinecandidate(name, *chosen, Adder::AddFolder, m_list, status);
-        if (status != statustext->toPlainText())
-            statustext->setPlainText(status);
-    } catch (...) {
-    }
-    addedline(m_list.count() - r0);
+    addedline(loadinputs(Adder::AddFolder, {*chosen}, m_list, loadprogress()).added);
 }
 
 void mainwindow::Listbox1_DropObject(const QList<QUrl> &urls)
 {
-    const int r0 = m_list.count();
-    int n = 0;
-    for (const QUrl &url : urls) {
-        ++n;
-        if (!url.isLocalFile())
-            break; // an item that carries no file ends the walk
-        const QFileInfo info(url.toLocalFile());
-        const QString name = info.fileName();
-        if (inputkind(name) == InputKind::Refused || info.isDir())
-            continue;
-        Examination::Outcome outcome = Examination::Skipped;
-        try {
-            QString status = statustext->toPlainText();
-            outcome = examinecandidate(name, info.absolutePath(), Adder::Drop, m_list, status);
-            if (hasstatusline(outcome))
-                statustext->setPlainText(status);
-        } catch (...) {
-            continue;
-        }
-        if (outcome == Examination::Added && n % 30 == 0 && n > 23) {
-            showcount();
-            pauseseconds(0.08);
-        }
-    }
-    addedline(m_list.count() - r0);
+    addedline(loadinputs(Adder::Drop, droppedfiles(urls), m_list, loadprogress()).added);
     setnoofphotos();
 }
 
@@ -491,15 +392,14 @@ void mainwindow::NSToolbarStart_Action()
     if (m_run.state().isrunning() || m_exitafterrun)
         return;
     Savesettings();
-    if (m_list.count() <= 0) {
-        m_services.dialogs->showMessage(kNothingToProcess);
-        return;
-    }
-    if (savein->text().trimmed().isEmpty()) {
-        m_services.dialogs->showMessage(kSaveInMissing);
-        // Drawn as a keyboard focus, so the user sees where it went.
-        setAttribute(Qt::WA_KeyboardFocusChange);
-        selectfolderbtn1->setFocus(Qt::OtherFocusReason);
+    const StartCheck check = checkstart(m_list, currentoptions());
+    if (!check.ready()) {
+        m_services.dialogs->showMessage(check.message);
+        if (check.problem == StartCheck::SaveInMissing) {
+            // Drawn as a keyboard focus, so the user sees where it went.
+            setAttribute(Qt::WA_KeyboardFocusChange);
+            selectfolderbtn1->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     processall();

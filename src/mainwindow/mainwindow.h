@@ -1,11 +1,13 @@
 #pragma once
 
 #include "inputlist/filelistmodel.h"
+#include "inputlist/loadinputs.h"
 #include "options/optionset.h"
 #include "options/profilecommands.h"
 #include "preview/previewselection.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
+#include "runs/startcheck.h"
 #include "version.h"
 
 #include <QMainWindow>
@@ -232,6 +234,8 @@ private:
     void showcount();
     void prependstatus(const QString &line);
     void addedline(int added);
+    // The loaders' progress: the count label, the list redraws and the status lines.
+    LoadProgress loadprogress();
     void setBusyVisible(bool visible) override;
     void tabbar_Opening();
     // Selects the tab `step` places on, round the strip.

@@ -41,15 +41,54 @@ TEST(BenchRunner, ConvertsAFolderAndListsTheFileItCouldNotRead)
     ASSERT_EQ(runbench({"--make-profile", profile, "fileformat=PDF", "allowprint=true"}).code, 0);
 
     const Ran ran = runbench({"--no-pauses", "--profile", profile, "--passwords", dir.filePath("pw"), "--out", out, in});
-    ASSERT_EQ(ran.code, 0) << ran.out.toStdString();
+    ASSERT_EQ(ran.code, 3) << ran.out.toStdString();
     EXPECT_TRUE(ran.out.startsWith("All Done\nThese TIFFs could not be processed")) << ran.out.toStdString();
     EXPECT_TRUE(ran.out.contains("errors: " + in + "/broken.jpg")) << ran.out.toStdString();
+    EXPECT_TRUE(ran.out.contains("sorrelin-bench: the run ended, but 1 input could not be converted\n"))
+        << ran.out.toStdString();
     EXPECT_FALSE(ran.out.contains("secret"));
 
     EXPECT_TRUE(PdfDocument::open(out + "/scan.PDF").locked());
     const auto opened = PdfDocument::open(out + "/scan.PDF", "owner secret");
     ASSERT_TRUE(opened.ok());
     EXPECT_EQ(opened.document->pageCount(), 2);
+}
+
+TEST(BenchRunner, ExitCodeSaysWhetherEveryInputWasConverted)
+{
+    QTemporaryDir dir;
+    const QString profile = dir.filePath("p.wbx");
+    ASSERT_TRUE(fx::writeTiff(dir.filePath("good.tif"), 1));
+    ASSERT_TRUE(fx::writePdf(dir.filePath("locked.pdf"), {.pages = 1, .userPassword = "u", .ownerPassword = "o"}));
+    ASSERT_TRUE(fx::writeBytes(dir.filePath("notes.txt"), "text"));
+    ASSERT_EQ(runbench({"--make-profile", profile, "fileformat=PDF"}).code, 0);
+
+    const struct
+    {
+        QStringList inputs;
+        int code;
+        const char *says; // on stderr, or "" for nothing of the kind
+    } cases[] = {
+        {{"good.tif"}, 0, ""},
+        {{"good.tif", "missing.pdf"}, 3, "the run ended, but 1 input could not be converted"},
+        {{"locked.pdf", "good.tif", "missing.pdf"}, 3, "the run ended, but 2 inputs could not be converted"},
+        {{"notes.txt"}, 1, "There is Nothing to Process"},
+        {{"locked.pdf"}, 1, "There is Nothing to Process\nlocked.pdf is a Password Locked PDF Document"},
+    };
+    int run = 0;
+    for (const auto &c : cases) {
+        QStringList arguments{"--no-pauses", "--profile", profile, "--out", dir.filePath(QString::number(++run))};
+        for (const QString &input : c.inputs)
+            arguments << dir.filePath(input);
+        const Ran ran = runbench(arguments);
+        EXPECT_EQ(ran.code, c.code) << ran.out.toStdString();
+        if (*c.says)
+            EXPECT_TRUE(ran.out.contains(QStringLiteral("sorrelin-bench: ") + c.says)) << ran.out.toStdString();
+        else
+            EXPECT_FALSE(ran.out.contains("sorrelin-bench:")) << ran.out.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("1/good.PDF")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("3/good.PDF"))) << "the good input is converted all the same";
 }
 
 TEST(BenchRunner, UsageErrors)
