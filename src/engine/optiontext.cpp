@@ -61,7 +61,7 @@ std::optional<QSize> namedpagesize(const QString &name)
 QString outputfolder(const QString &msavein, const QString &rowFolder)
 {
     const QString trimmed = msavein.trimmed();
-    if (trimmed.isEmpty() || sametext(trimmed, u"[Source Folder]"))
+    if (trimmed.isEmpty() || sametext(trimmed, kSourceFolder))
         return rowFolder;
     return msavein;
 }

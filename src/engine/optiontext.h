@@ -20,6 +20,9 @@ std::optional<qint64> positivewholenumber(const QString &text);
 // The named page sizes in points, portrait; nothing for "As Is" and any other name.
 std::optional<QSize> namedpagesize(const QString &name);
 
+// The Save In text that stands for each input's own folder.
+inline constexpr QStringView kSourceFolder = u"[Source Folder]";
+
 // The folder a split row writes into: the row's own folder when the Save In text, trimmed,
 // is "[Source Folder]" (any case) or empty; otherwise the Save In text as it stands.
 QString outputfolder(const QString &msavein, const QString &rowFolder);

@@ -39,8 +39,9 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
             return written;
         state.logline(fileName + QStringLiteral(" is being Saved"));
         handover("page file saved");
-        qpdfencryptor::updateexif(path, {options.mdotsperinch, options.pauthor, options.ptitle, options.psubject,
-                                         qpdfencryptor::exifsoftware(QString::fromLatin1(kVersionText))});
+        // The picture is saved; a stamp that fails costs its metadata only, not the page.
+        (void)qpdfencryptor::updateexif(path, {options.mdotsperinch, options.pauthor, options.ptitle, options.psubject,
+                                               qpdfencryptor::exifsoftware(QString::fromLatin1(kVersionText))});
         return Status::success();
     }
     if (sametext(options.imageformat, u"PNG")) {

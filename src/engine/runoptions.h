@@ -1,5 +1,7 @@
 #pragma once
 
+#include "version.h"
+
 #include <QString>
 
 namespace sorrelin {
@@ -12,7 +14,7 @@ struct RunOptions
     QString psubject;
     QString ptitle;
     QString mdotsperinch;
-    QString metitle = QStringLiteral("Sorrelin");
+    QString metitle = QString::fromLatin1(kProductName);
     QString ppquality;
     QString mpagesize;
     QString mresizeby;

@@ -16,7 +16,7 @@ RunOptions captureoptions(const OptionSet &options)
     o.psubject = options.pdfsubject.trimmed();
     o.ptitle = options.pdftitle.trimmed();
     o.mdotsperinch = options.dotsperinch.trimmed();
-    o.metitle = QStringLiteral("Sorrelin");
+    o.metitle = QString::fromLatin1(kProductName);
     o.ppquality = selectedRowText(options, &OptionSet::picturequality);
     o.mpagesize = selectedRowText(options, &OptionSet::pagesize);
     o.mresizeby = selectedRowText(options, &OptionSet::resizeby);
@@ -58,10 +58,7 @@ StartResult processall(RunController &run, OptionSet &options, const FileListMod
     const bool merge = sametext(captured.imageformat, u"PDF") && options.mergealltosinglepdf;
     if (merge) {
         display.wheelVisible = true;
-        const QString savein = options.savein.trimmed();
-        captured.tfilename = savein.isEmpty() || sametext(savein, u"[Source Folder]")
-                                 ? list.cell(0, FileListModel::FolderColumn)
-                                 : options.savein;
+        captured.tfilename = outputfolder(options.savein, list.cell(0, FileListModel::FolderColumn));
         captured.newfilename = options.singlepdfname;
         display.bar1Maximum = qMax<qint64>(n + 1, 1);
         // The running flag goes up before any thread exists, so a second Start cannot slip in.
