@@ -27,7 +27,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
         return Status::failure(QStringLiteral("%1 is one of the inputs").arg(path));
 
     const QString fileName = QFileInfo(path).fileName();
-    if (sametext(options.imageformat, u"JPG")) {
+    if (options.imageformat == OutputFormat::Jpg) {
         JpegSettings settings;
         settings.quality = int(std::trunc(leadingnumber(options.ppquality)));
         settings.progressive = true;
@@ -44,7 +44,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
                                                qpdfencryptor::exifsoftware(QString::fromLatin1(kVersionText))});
         return Status::success();
     }
-    if (sametext(options.imageformat, u"PNG")) {
+    if (options.imageformat == OutputFormat::Png) {
         const Status written = writepng(picture, path);
         if (!written.ok())
             return written;

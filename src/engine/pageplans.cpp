@@ -51,15 +51,6 @@ double percentfactor(const RunOptions &options)
 
 } // namespace
 
-ResizeMode resizemode(const RunOptions &options)
-{
-    if (sametext(options.mresizeby, u"Percentage"))
-        return ResizeMode::Percentage;
-    if (sametext(options.mresizeby, u"Page Size"))
-        return ResizeMode::PageSize;
-    return ResizeMode::None;
-}
-
 Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions &options)
 {
     if (picture.isNull())
@@ -72,7 +63,7 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
     const qint64 ow = trunc64(picture.width() * (72.0 / xdpi));
     const qint64 oh = trunc64(picture.height() * (72.0 / ydpi));
     qint64 w = ow, h = oh;
-    switch (resizemode(options)) {
+    switch (options.mresizeby) {
     case ResizeMode::Percentage: {
         const double q = percentfactor(options);
         w = trunc64(w * q);
@@ -112,7 +103,7 @@ namespace {
 // first (image pages) or by v / 100 after the product (rendered PDF pages).
 Result<FileSize> filesize(qint64 w, qint64 h, const RunOptions &options, bool factorFirst)
 {
-    switch (resizemode(options)) {
+    switch (options.mresizeby) {
     case ResizeMode::Percentage: {
         if (factorFirst) {
             const double q = percentfactor(options);
@@ -148,7 +139,7 @@ Result<Picture> planimagefile(const Picture &picture, const RunOptions &options)
     const auto size = filesize(picture.width(), picture.height(), options, true);
     if (!size.ok())
         return Result<Picture>::failure(size.status());
-    if (resizemode(options) == ResizeMode::None)
+    if (options.mresizeby == ResizeMode::None)
         return Result<Picture>::success(picture);
     auto out = resampled(picture, size.value().width, size.value().height);
     if (!out.ok() || !size.value().dpi)
@@ -172,7 +163,7 @@ namespace {
 
 std::optional<QSize> pdfpagesizefor(QSize ownSize, const RunOptions &options, bool factorFirst)
 {
-    switch (resizemode(options)) {
+    switch (options.mresizeby) {
     case ResizeMode::Percentage: {
         const double f = leadingnumber(options.mresizeto);
         const auto side = [&](int own) {

@@ -41,7 +41,7 @@ Status recompressandpatch(const QString &path, const RunOptions &options, const 
     const QString name = QFileInfo(path).fileName();
     QStringList failed;
     bool notSmaller = false;
-    const Status compressed = qpdfencryptor::compresspdf(path, path, options.mpdfcompressionlevel,
+    const Status compressed = qpdfencryptor::compresspdf(path, path, QString::number(options.mpdfcompressionlevel),
                                                          security.ownerPassword, security.userPassword, &notSmaller);
     if (!compressed.ok() && !notSmaller)
         failed << QStringLiteral("%1 could not be recompressed: %2").arg(name, compressed.error());

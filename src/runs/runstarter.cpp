@@ -5,6 +5,7 @@
 #include "inputlist/filelistmodel.h"
 #include "options/popuplists.h"
 #include "pdftools/pdfversions.h"
+#include "pdftools/qpdfencryptor.h"
 #include "runs/mergeworker.h"
 
 namespace sorrelin {
@@ -19,14 +20,14 @@ RunOptions captureoptions(const OptionSet &options)
     o.metitle = QString::fromLatin1(kProductName);
     o.ppquality = selectedRowText(options, &OptionSet::picturequality);
     o.mpagesize = selectedRowText(options, &OptionSet::pagesize);
-    o.mresizeby = selectedRowText(options, &OptionSet::resizeby);
+    o.mresizeby = resizemode(selectedRowText(options, &OptionSet::resizeby));
     o.mresizeto = selectedRowText(options, &OptionSet::resizeto);
-    o.imageformat = selectedRowText(options, &OptionSet::fileformat);
+    o.imageformat = outputformat(selectedRowText(options, &OptionSet::fileformat));
     o.mallowcopy = options.allowcopy;
     o.mallowprinting = options.allowprint;
     o.mpdffullpassword = options.pdffullpassword.trimmed();
     o.mpdfpassword = options.pdfpassword.trimmed();
-    o.mpdfcompressionlevel = selectedRowText(options, &OptionSet::pdfcompressionlevel);
+    o.mpdfcompressionlevel = qpdfencryptor::compressionlevel(selectedRowText(options, &OptionSet::pdfcompressionlevel));
     o.mpdfversionnumber = pdfversioncode(selectedRowText(options, &OptionSet::pdfversionnumber));
     return o;
 }
@@ -55,7 +56,7 @@ StartResult processall(RunController &run, OptionSet &options, const FileListMod
     const qint64 n = run.lrowcount();
     display.timerEnabled = true;
 
-    const bool merge = sametext(captured.imageformat, u"PDF") && options.mergealltosinglepdf;
+    const bool merge = captured.imageformat == OutputFormat::Pdf && options.mergealltosinglepdf;
     if (merge) {
         display.wheelVisible = true;
         captured.tfilename = outputfolder(options.savein, list.cell(0, FileListModel::FolderColumn));

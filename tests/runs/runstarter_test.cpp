@@ -87,6 +87,33 @@ TEST(RunStarter, BlankMetadataAndTheMergedNameAreWrittenBack)
     const RunOptions captured = captureoptions(f.options);
     EXPECT_EQ(captured.ptitle, QStringLiteral("Title"));
     EXPECT_EQ(captured.pauthor, QString());
-    EXPECT_EQ(captured.imageformat, QStringLiteral("PDF"));
+    EXPECT_EQ(captured.imageformat, OutputFormat::Pdf);
     EXPECT_EQ(captured.mpdfversionnumber, 4);
+}
+
+// The popups' selected rows become the run's values; a stored index with no row (-1, or one
+// past the last) captures as an empty text did.
+TEST(RunStarter, CaptureTypesTheFormatResizeModeAndCompressionLevel)
+{
+    const struct
+    {
+        int fileformat, resizeby, level;
+        OutputFormat format;
+        ResizeMode mode;
+        int capturedLevel;
+    } cases[] = {
+        {0, 0, 0, OutputFormat::Pdf, ResizeMode::None, 1},       {1, 1, 4, OutputFormat::Jpg, ResizeMode::PageSize, 5},
+        {2, 2, 8, OutputFormat::Png, ResizeMode::Percentage, 9}, {-1, -1, -1, OutputFormat::Other, ResizeMode::None, 2},
+        {3, 3, 9, OutputFormat::Other, ResizeMode::None, 2},
+    };
+    for (const auto &c : cases) {
+        OptionSet options;
+        options.fileformat = c.fileformat;
+        options.resizeby = c.resizeby;
+        options.pdfcompressionlevel = c.level;
+        const RunOptions captured = captureoptions(options);
+        EXPECT_EQ(captured.imageformat, c.format) << c.fileformat;
+        EXPECT_EQ(captured.mresizeby, c.mode) << c.resizeby;
+        EXPECT_EQ(captured.mpdfcompressionlevel, c.capturedLevel) << c.level;
+    }
 }
