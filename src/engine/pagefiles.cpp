@@ -29,7 +29,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
     const QString fileName = QFileInfo(path).fileName();
     if (options.imageformat == OutputFormat::Jpg) {
         JpegSettings settings;
-        settings.quality = int(std::trunc(leadingnumber(options.ppquality)));
+        settings.quality = options.ppquality;
         settings.progressive = true;
         settings.optimizeCoding = true;
         settings.dctMethod = 2;

@@ -18,8 +18,7 @@ Result<Picture> loadimagepage(PageLoader &loader, const QString &inputPath, qint
     if (!picture.ok())
         return picture;
     PictureMeasurement measurement;
-    const Status measured =
-        loader.getpicdimension(inputPath, wanted, QString(), leadingnumber(options.mresizeto), measurement);
+    const Status measured = loader.getpicdimension(inputPath, wanted, QString(), options.mresizeto, measurement);
     if (!measured.ok())
         return Result<Picture>::failure(measured);
     return picture;

@@ -2,7 +2,10 @@
 
 #include "version.h"
 
+#include <QSize>
 #include <QString>
+
+#include <optional>
 
 namespace sorrelin {
 
@@ -14,7 +17,7 @@ enum class ResizeMode { None, Percentage, PageSize };
 
 // The option set a run works with, captured from the stored options when the run starts and
 // only read while it goes on. The popup texts that every page or write would compare (format,
-// resize mode, compression level) become values once, at capture.
+// resize mode, page size, percentage, quality, compression level) become values once, at capture.
 struct RunOptions
 {
     QString pauthor;
@@ -22,10 +25,10 @@ struct RunOptions
     QString ptitle;
     QString mdotsperinch;
     QString metitle = QString::fromLatin1(kProductName);
-    QString ppquality;
-    QString mpagesize;
+    int ppquality = 0;              // the JPEG quality
+    std::optional<QSize> mpagesize; // the named page size; nothing for "As Is"
     ResizeMode mresizeby = ResizeMode::None;
-    QString mresizeto;
+    double mresizeto = 0; // the percentage
     OutputFormat imageformat = OutputFormat::Pdf;
     bool mallowcopy = false;
     bool mallowprinting = false;

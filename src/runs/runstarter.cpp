@@ -8,6 +8,8 @@
 #include "pdftools/qpdfencryptor.h"
 #include "runs/mergeworker.h"
 
+#include <cmath>
+
 namespace sorrelin {
 
 RunOptions captureoptions(const OptionSet &options)
@@ -18,10 +20,10 @@ RunOptions captureoptions(const OptionSet &options)
     o.ptitle = options.pdftitle.trimmed();
     o.mdotsperinch = options.dotsperinch.trimmed();
     o.metitle = QString::fromLatin1(kProductName);
-    o.ppquality = selectedRowText(options, &OptionSet::picturequality);
-    o.mpagesize = selectedRowText(options, &OptionSet::pagesize);
+    o.ppquality = int(std::trunc(leadingnumber(selectedRowText(options, &OptionSet::picturequality))));
+    o.mpagesize = namedpagesize(selectedRowText(options, &OptionSet::pagesize));
     o.mresizeby = resizemode(selectedRowText(options, &OptionSet::resizeby));
-    o.mresizeto = selectedRowText(options, &OptionSet::resizeto);
+    o.mresizeto = leadingnumber(selectedRowText(options, &OptionSet::resizeto));
     o.imageformat = outputformat(selectedRowText(options, &OptionSet::fileformat));
     o.mallowcopy = options.allowcopy;
     o.mallowprinting = options.allowprint;

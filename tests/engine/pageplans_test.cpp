@@ -21,8 +21,8 @@ RunOptions mode(const char *resizeby, const char *resizeto = "100", const char *
 {
     RunOptions o;
     o.mresizeby = resizemode(QString::fromUtf8(resizeby));
-    o.mresizeto = QString::fromUtf8(resizeto);
-    o.mpagesize = QString::fromUtf8(pagesize);
+    o.mresizeto = leadingnumber(QString::fromUtf8(resizeto));
+    o.mpagesize = namedpagesize(QString::fromUtf8(pagesize));
     o.imageformat = outputformat(QString::fromUtf8(format));
     o.mdotsperinch = QString::fromUtf8(dpi);
     return o;
@@ -75,8 +75,8 @@ TEST(PagePlans, EnlargedPagesKeepTheInputsPixels)
     };
     for (const auto &c : cases) {
         const auto plan = planpicturepage(scan, c.options);
-        ASSERT_TRUE(plan.ok()) << c.options.mresizeto.toStdString() << " " << plan.error().toStdString();
-        EXPECT_EQ(plan.value().widthPoints, c.w) << c.options.mresizeto.toStdString();
+        ASSERT_TRUE(plan.ok()) << c.options.mresizeto << " " << plan.error().toStdString();
+        EXPECT_EQ(plan.value().widthPoints, c.w) << c.options.mresizeto;
         EXPECT_EQ(plan.value().heightPoints, c.h);
         EXPECT_EQ(plan.value().picture.width(), c.px);
         EXPECT_EQ(plan.value().picture.height(), c.py);
