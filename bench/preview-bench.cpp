@@ -221,7 +221,7 @@ int main(int argc, char **argv)
     for (const auto &row : rows)
         window.list().setTag(window.list().appendRow(QLatin1String(row.name), QLatin1String(row.pages),
                                                      QStringLiteral("1"), folder + u'/'),
-                             QStringLiteral("tiled~no"));
+                             kTagNotTiled.toString());
 
     auto report = [&](const QString &what, const Timing &t) {
         out << what << ": picture after " << t.ms << " ms, event loop blocked at most " << t.blockedMs << " ms\n";

@@ -11,6 +11,7 @@
 // sorrelin-bench --make-profile FILE.wbx [KEY=VALUE...] writes a settings profile for such runs:
 // KEY is an option key, VALUE a popup's row text ("JPG"), "true"/"false" or a text.
 
+#include "engine/optiontext.h"
 #include "inputlist/filelistmodel.h"
 #include "inputlist/loadinputs.h"
 #include "inputlist/statustext.h"
@@ -163,7 +164,7 @@ int main(int argc, char **argv)
     if (!passwords.isEmpty() && !readpasswords(passwords, options, error))
         return usage(error);
     if (sourceFolder) {
-        options.savein = QStringLiteral("[Source Folder]");
+        options.savein = kSourceFolder.toString();
     } else {
         if (!QDir().mkpath(out))
             return usage(QStringLiteral("cannot make the output folder %1").arg(out));

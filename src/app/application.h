@@ -30,7 +30,7 @@ public:
     App(int &argc, char **argv);
     ~App() override;
 
-    const QString justappname = QStringLiteral("Sorrelin");
+    const QString justappname = QString::fromLatin1(kProductName);
     static constexpr int MajorVersion = kVersionMajor;
     static constexpr int MinorVersion = kVersionMinor;
     static constexpr int BugVersion = kVersionBug;

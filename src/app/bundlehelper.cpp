@@ -69,7 +69,7 @@ QString getbundleid()
 QString makerwebpage()
 {
     const QString page = getplistinfo(QStringLiteral("SorrelinWebPage"));
-    return page == u"Not Found" ? QString() : page;
+    return page == kNotFound ? QString() : page;
 }
 
 bool messagedlg(Dialogs &dialogs, const QString &message)

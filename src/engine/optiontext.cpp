@@ -2,9 +2,29 @@
 
 namespace sorrelin {
 
-bool sametext(const QString &a, QStringView b)
+bool sametext(QStringView a, QStringView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+OutputFormat outputformat(QStringView text)
+{
+    if (sametext(text, u"PDF"))
+        return OutputFormat::Pdf;
+    if (sametext(text, u"JPG"))
+        return OutputFormat::Jpg;
+    if (sametext(text, u"PNG"))
+        return OutputFormat::Png;
+    return OutputFormat::Other;
+}
+
+ResizeMode resizemode(QStringView text)
+{
+    if (sametext(text, u"Percentage"))
+        return ResizeMode::Percentage;
+    if (sametext(text, u"Page Size"))
+        return ResizeMode::PageSize;
+    return ResizeMode::None;
 }
 
 double leadingnumber(const QString &text)
@@ -61,7 +81,7 @@ std::optional<QSize> namedpagesize(const QString &name)
 QString outputfolder(const QString &msavein, const QString &rowFolder)
 {
     const QString trimmed = msavein.trimmed();
-    if (trimmed.isEmpty() || sametext(trimmed, u"[Source Folder]"))
+    if (trimmed.isEmpty() || sametext(trimmed, kSourceFolder))
         return rowFolder;
     return msavein;
 }

@@ -27,9 +27,9 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
         return Status::failure(QStringLiteral("%1 is one of the inputs").arg(path));
 
     const QString fileName = QFileInfo(path).fileName();
-    if (sametext(options.imageformat, u"JPG")) {
+    if (options.imageformat == OutputFormat::Jpg) {
         JpegSettings settings;
-        settings.quality = int(std::trunc(leadingnumber(options.ppquality)));
+        settings.quality = options.ppquality;
         settings.progressive = true;
         settings.optimizeCoding = true;
         settings.dctMethod = 2;
@@ -39,11 +39,12 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
             return written;
         state.logline(fileName + QStringLiteral(" is being Saved"));
         handover("page file saved");
-        qpdfencryptor::updateexif(path, {options.mdotsperinch, options.pauthor, options.ptitle, options.psubject,
-                                         qpdfencryptor::exifsoftware(QString::fromLatin1(kVersionText))});
+        // The picture is saved; a stamp that fails costs its metadata only, not the page.
+        (void)qpdfencryptor::updateexif(path, {options.mdotsperinch, options.pauthor, options.ptitle, options.psubject,
+                                               qpdfencryptor::exifsoftware(QString::fromLatin1(kVersionText))});
         return Status::success();
     }
-    if (sametext(options.imageformat, u"PNG")) {
+    if (options.imageformat == OutputFormat::Png) {
         const Status written = writepng(picture, path);
         if (!written.ok())
             return written;

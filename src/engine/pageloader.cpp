@@ -1,6 +1,7 @@
 #include "pageloader.h"
 
 #include "engine/optiontext.h"
+#include "inputlist/filelistmodel.h"
 #include "platform/jpegcodec.h"
 #include "platform/pngcodec.h"
 #include "platform/tiffdecoder.h"
@@ -127,7 +128,7 @@ Result<Picture> PageLoader::loadpicpage(const QString &path, qint64 page)
 Status PageLoader::getpicdimension(const QString &path, qint64 page, const QString &rowTag, double percent,
                                    PictureMeasurement &out)
 {
-    if (sametext(rowTag, u"tiled~yes"))
+    if (sametext(rowTag, kTagTiled))
         page = 1;
     Result<ImageHeader> header = Result<ImageHeader>::failure(QString());
     const PageFileKind kind = pagefilekind(path);

@@ -46,19 +46,10 @@ Result<Picture> resampled(const Picture &picture, qint64 width, qint64 height)
 
 double percentfactor(const RunOptions &options)
 {
-    return leadingnumber(options.mresizeto) * 0.01;
+    return options.mresizeto * 0.01;
 }
 
 } // namespace
-
-ResizeMode resizemode(const RunOptions &options)
-{
-    if (sametext(options.mresizeby, u"Percentage"))
-        return ResizeMode::Percentage;
-    if (sametext(options.mresizeby, u"Page Size"))
-        return ResizeMode::PageSize;
-    return ResizeMode::None;
-}
 
 Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions &options)
 {
@@ -72,7 +63,7 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
     const qint64 ow = trunc64(picture.width() * (72.0 / xdpi));
     const qint64 oh = trunc64(picture.height() * (72.0 / ydpi));
     qint64 w = ow, h = oh;
-    switch (resizemode(options)) {
+    switch (options.mresizeby) {
     case ResizeMode::Percentage: {
         const double q = percentfactor(options);
         w = trunc64(w * q);
@@ -80,7 +71,7 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
         break;
     }
     case ResizeMode::PageSize:
-        if (const auto named = namedpagesize(options.mpagesize)) {
+        if (const auto named = options.mpagesize) {
             w = named->width();
             h = named->height();
         }
@@ -112,13 +103,13 @@ namespace {
 // first (image pages) or by v / 100 after the product (rendered PDF pages).
 Result<FileSize> filesize(qint64 w, qint64 h, const RunOptions &options, bool factorFirst)
 {
-    switch (resizemode(options)) {
+    switch (options.mresizeby) {
     case ResizeMode::Percentage: {
         if (factorFirst) {
             const double q = percentfactor(options);
             return Result<FileSize>::success({trunc64(w * q), trunc64(h * q)});
         }
-        const double f = leadingnumber(options.mresizeto);
+        const double f = options.mresizeto;
         return Result<FileSize>::success({trunc64(w * f / 100.0), trunc64(h * f / 100.0)});
     }
     case ResizeMode::PageSize: {
@@ -127,7 +118,7 @@ Result<FileSize> filesize(qint64 w, qint64 h, const RunOptions &options, bool fa
             return Result<FileSize>::failure(
                 QStringLiteral("Dots Per Inch \"%1\" is not a positive whole number").arg(options.mdotsperinch));
         const double s = double(*dpi) / 72.0;
-        const auto named = namedpagesize(options.mpagesize);
+        const auto named = options.mpagesize;
         // "As Is" keeps the page's own size, which for JPG and PNG output is its pixel size.
         const double pw = named ? named->width() : double(w);
         const double ph = named ? named->height() : double(h);
@@ -148,7 +139,7 @@ Result<Picture> planimagefile(const Picture &picture, const RunOptions &options)
     const auto size = filesize(picture.width(), picture.height(), options, true);
     if (!size.ok())
         return Result<Picture>::failure(size.status());
-    if (resizemode(options) == ResizeMode::None)
+    if (options.mresizeby == ResizeMode::None)
         return Result<Picture>::success(picture);
     auto out = resampled(picture, size.value().width, size.value().height);
     if (!out.ok() || !size.value().dpi)
@@ -172,16 +163,16 @@ namespace {
 
 std::optional<QSize> pdfpagesizefor(QSize ownSize, const RunOptions &options, bool factorFirst)
 {
-    switch (resizemode(options)) {
+    switch (options.mresizeby) {
     case ResizeMode::Percentage: {
-        const double f = leadingnumber(options.mresizeto);
+        const double f = options.mresizeto;
         const auto side = [&](int own) {
             return int(factorFirst ? trunc64(own * percentfactor(options)) : trunc64(own * f / 100.0));
         };
         return QSize(side(ownSize.width()), side(ownSize.height()));
     }
     case ResizeMode::PageSize:
-        return namedpagesize(options.mpagesize).value_or(QSize(0, 0));
+        return options.mpagesize.value_or(QSize(0, 0));
     case ResizeMode::None:
         break;
     }

@@ -10,11 +10,6 @@
 
 namespace sorrelin {
 
-// The resize modes of a run, from its resize-by text ("Percentage", then "Page Size", any
-// other text none), letter case ignored.
-enum class ResizeMode { None, Percentage, PageSize };
-ResizeMode resizemode(const RunOptions &options);
-
 // A PDF page made from a picture: its size in points and the picture it shows.
 struct PicturePagePlan
 {

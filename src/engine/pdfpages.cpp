@@ -3,6 +3,7 @@
 #include "engine/optiontext.h"
 #include "engine/pageloader.h"
 #include "engine/pageplans.h"
+#include "inputlist/filelistmodel.h"
 #include "pdftools/qpdfencryptor.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfrender.h"
@@ -12,13 +13,12 @@ namespace sorrelin {
 Result<Picture> loadimagepage(PageLoader &loader, const QString &inputPath, qint64 page, const QString &rowTag,
                               const RunOptions &options)
 {
-    const qint64 wanted = sametext(rowTag, u"tiled~yes") ? 1 : page;
+    const qint64 wanted = sametext(rowTag, kTagTiled) ? 1 : page;
     auto picture = loader.loadpicpage(inputPath, wanted);
     if (!picture.ok())
         return picture;
     PictureMeasurement measurement;
-    const Status measured =
-        loader.getpicdimension(inputPath, wanted, QString(), leadingnumber(options.mresizeto), measurement);
+    const Status measured = loader.getpicdimension(inputPath, wanted, QString(), options.mresizeto, measurement);
     if (!measured.ok())
         return Result<Picture>::failure(measured);
     return picture;

@@ -40,7 +40,7 @@ class SplitWorker
 public:
     explicit SplitWorker(const SplitWorkerArgs &args)
         : m_args(args), m_state(*args.state), m_options(args.options), m_security(runsecurity(args.options)),
-          m_pdfOutput(sametext(args.options.imageformat, u"PDF"))
+          m_pdfOutput(args.options.imageformat == OutputFormat::Pdf)
     {
         for (qint64 r = 0; r < m_args.table.rowCount(); ++r)
             m_inputFiles.insert(canonicalfile(m_args.table.row(r).filePath()));
@@ -104,8 +104,7 @@ private:
             row.outputName = claimed.ok() ? claimed.name : row.baseName + QStringLiteral(".PDF");
             row.outputPath = claimed.path;
         } else {
-            row.outputName = row.baseName + (sametext(m_options.imageformat, u"JPG") ? QStringLiteral(".JPG")
-                                                                                     : QStringLiteral(".PNG"));
+            row.outputName = row.baseName + pagefileextension();
         }
         m_state.setoutputpath(m_args.first, row.outputPath.isEmpty()
                                                 ? QDir(row.outputFolder).filePath(row.outputName)
@@ -165,6 +164,11 @@ private:
         return row.inputName + QStringLiteral(" Page ") + QString::number(page) + QStringLiteral(" is being Processed");
     }
 
+    QString pagefileextension() const
+    {
+        return m_options.imageformat == OutputFormat::Jpg ? QStringLiteral(".JPG") : QStringLiteral(".PNG");
+    }
+
     // The page folder of a JPG or PNG row, claimed at its first page file.
     QString pagefolder(Row &row)
     {
@@ -179,13 +183,12 @@ private:
     bool savefile(Row &row, const Picture &picture, qint64 page, const QString &mask)
     {
         // Any other output format writes nothing, and so makes no page folder either.
-        if (!sametext(m_options.imageformat, u"JPG") && !sametext(m_options.imageformat, u"PNG"))
+        if (m_options.imageformat != OutputFormat::Jpg && m_options.imageformat != OutputFormat::Png)
             return true;
         const QString folder = pagefolder(row);
         if (folder.isEmpty())
             return false;
-        const QString extension = sametext(m_options.imageformat, u"JPG") ? QStringLiteral(".JPG") : QStringLiteral(".PNG");
-        const QString name = pagefilename(row.baseName, page, mask, row.pages.pages.size(), extension);
+        const QString name = pagefilename(row.baseName, page, mask, row.pages.pages.size(), pagefileextension());
         return savepagefile(m_state, picture, folder + name, m_options, m_inputFiles).ok();
     }
 

@@ -27,8 +27,8 @@ PdfSecurity runsecurity(const RunOptions &options)
 
 PdfDocumentInfo rowinfo(const RunOptions &options)
 {
-    return PdfDocumentInfo{options.ptitle, options.psubject, options.pauthor, QStringLiteral("Sorrelin"),
-                           QStringLiteral("Sorrelin")};
+    const QString product = QString::fromLatin1(kProductName);
+    return PdfDocumentInfo{options.ptitle, options.psubject, options.pauthor, product, product};
 }
 
 PdfDocumentInfo mergedinfo(const RunOptions &options)
@@ -41,7 +41,7 @@ Status recompressandpatch(const QString &path, const RunOptions &options, const 
     const QString name = QFileInfo(path).fileName();
     QStringList failed;
     bool notSmaller = false;
-    const Status compressed = qpdfencryptor::compresspdf(path, path, options.mpdfcompressionlevel,
+    const Status compressed = qpdfencryptor::compresspdf(path, path, QString::number(options.mpdfcompressionlevel),
                                                          security.ownerPassword, security.userPassword, &notSmaller);
     if (!compressed.ok() && !notSmaller)
         failed << QStringLiteral("%1 could not be recompressed: %2").arg(name, compressed.error());
@@ -60,7 +60,7 @@ Status writestep(PdfOutputDocument &document, const QString &path, const RunOpti
         return written;
     handover("written");
     // Only the last pass counts: a later pass finishes the file anew.
-    recompressandpatch(path, options, security);
+    (void)recompressandpatch(path, options, security);
     return Status::success();
 }
 

@@ -60,7 +60,7 @@ mainwindow::mainwindow(MainWindowServices services, QWidget *parent)
     : QMainWindow(parent), m_services(std::move(services))
 {
     Q_ASSERT(m_services.dialogs && m_services.preferences && m_services.credentials);
-    setWindowTitle(QStringLiteral("Sorrelin"));
+    setWindowTitle(QString::fromLatin1(kProductName));
     CreateControls();
     createtoolbar();
     wirecontrols();

@@ -59,7 +59,7 @@ struct MainWindowServices
     // The bundle identifier that names the Save In bookmark's folder.
     std::function<QString()> getbundleid;
     // Product name and version numbers for the title.
-    QString justappname = QStringLiteral("Sorrelin");
+    QString justappname = QString::fromLatin1(kProductName);
     int MajorVersion = kVersionMajor;
     int MinorVersion = kVersionMinor;
     int BugVersion = kVersionBug;

@@ -62,6 +62,11 @@ const OptionField *findOptionField(QAnyStringView key, Qt::CaseSensitivity cs)
     return nullptr;
 }
 
+bool ispasswordoption(QLatin1String key)
+{
+    return key == QLatin1String("pdfpassword") || key == QLatin1String("pdffullpassword");
+}
+
 QString selectedRowText(const OptionSet &options, int OptionSet::*popup)
 {
     for (const OptionField &field : optionFields()) {

@@ -59,6 +59,10 @@ const std::array<OptionField, kOptionCount> &optionFields();
 // The option named `key`, or nullptr.
 const OptionField *findOptionField(QAnyStringView key, Qt::CaseSensitivity cs = Qt::CaseSensitive);
 
+// Whether `key` names one of the two password options (kept in the credential store, and
+// written into a profile encoded).
+bool ispasswordoption(QLatin1String key);
+
 // The row text of a popup option's selected row; empty for no selected row.
 QString selectedRowText(const OptionSet &options, int OptionSet::*popup);
 

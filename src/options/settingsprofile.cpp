@@ -34,8 +34,7 @@ constexpr const char *kProfileOrder[] = {
 
 TextForm textForm(QLatin1String key)
 {
-    if (key == QLatin1String("pdfpassword") || key == QLatin1String("pdffullpassword") ||
-        key == QLatin1String("dotsperinch"))
+    if (ispasswordoption(key) || key == QLatin1String("dotsperinch"))
         return TextForm::Base64;
     return TextForm::Trimmed;
 }

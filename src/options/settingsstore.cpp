@@ -6,11 +6,6 @@ namespace sorrelin {
 
 namespace {
 
-bool isPassword(QLatin1String key)
-{
-    return key == QLatin1String("pdfpassword") || key == QLatin1String("pdffullpassword");
-}
-
 // The order in which a restore visits the options.
 constexpr const char *kRestoreOrder[kOptionCount] = {
     "pdfauthor",        "pdfsubject",      "pdftitle",    "singlepdfname",
@@ -35,7 +30,7 @@ void Savesettings(const OptionSet &options, PreferencesStore &preferences, Crede
             preferences.setBool(key, options.*field.checkBox);
             break;
         case OptionKind::Text:
-            if (!isPassword(field.key))
+            if (!ispasswordoption(field.key))
                 preferences.setString(key, options.*field.text);
             else if (credentials.write(key, options.*field.text).ok())
                 preferences.remove(key);
@@ -50,7 +45,7 @@ void loadsettings(OptionSet &options, const PreferencesStore &preferences, Crede
     for (const char *name : kRestoreOrder) {
         const OptionField *field = findOptionField(QLatin1String(name));
         const QString key = field->key;
-        if (isPassword(field->key)) {
+        if (ispasswordoption(field->key)) {
             const CredentialStore::Result stored = credentials.read(key);
             if (stored.ok()) {
                 options.*field->text = stored.text;

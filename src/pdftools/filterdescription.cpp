@@ -30,9 +30,7 @@ constexpr std::array<LevelFilter, 9> levelFilters{{
 
 const LevelFilter &filterfor(const QString &level)
 {
-    if (level.size() == 1 && level.at(0) >= QLatin1Char('1') && level.at(0) <= QLatin1Char('9'))
-        return levelFilters[size_t(level.at(0).unicode() - '1')];
-    return levelFilters[1];
+    return levelFilters[size_t(compressionlevel(level) - 1)];
 }
 
 // A property list written as a conventionally indented one would be, with each line break
@@ -70,6 +68,13 @@ void scalesettings(PlistLine &plist, int depth, const char *name, int resolution
 }
 
 } // namespace
+
+int compressionlevel(QStringView text)
+{
+    if (text.size() == 1 && text.at(0) >= QLatin1Char('1') && text.at(0) <= QLatin1Char('9'))
+        return text.at(0).unicode() - '0';
+    return 2;
+}
 
 QString filterdescription(const QString &level)
 {

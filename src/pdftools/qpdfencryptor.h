@@ -13,6 +13,9 @@
 
 namespace sorrelin::qpdfencryptor {
 
+// A compression level text as its level: "1".."9" as they stand, any other text 2.
+int compressionlevel(QStringView text);
+
 // The filter description qf applies for a compression level "1".."9" (any other text: "2"):
 // one line holding an XML property list, without the line end.
 QString filterdescription(const QString &level);

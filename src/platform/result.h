@@ -8,7 +8,7 @@
 namespace sorrelin {
 
 // The outcome of a step that can fail: success, or failure with a message for the log.
-class Status
+class [[nodiscard]] Status
 {
 public:
     static Status success() { return Status(true, QString()); }
@@ -25,8 +25,7 @@ private:
 };
 
 // A value, or the reason there is none.
-template <typename T>
-class Result
+template <typename T> class [[nodiscard]] Result
 {
 public:
     static Result success(T value) { return Result(std::move(value)); }

@@ -5,7 +5,10 @@
 #include "inputlist/filelistmodel.h"
 #include "options/popuplists.h"
 #include "pdftools/pdfversions.h"
+#include "pdftools/qpdfencryptor.h"
 #include "runs/mergeworker.h"
+
+#include <cmath>
 
 namespace sorrelin {
 
@@ -16,17 +19,17 @@ RunOptions captureoptions(const OptionSet &options)
     o.psubject = options.pdfsubject.trimmed();
     o.ptitle = options.pdftitle.trimmed();
     o.mdotsperinch = options.dotsperinch.trimmed();
-    o.metitle = QStringLiteral("Sorrelin");
-    o.ppquality = selectedRowText(options, &OptionSet::picturequality);
-    o.mpagesize = selectedRowText(options, &OptionSet::pagesize);
-    o.mresizeby = selectedRowText(options, &OptionSet::resizeby);
-    o.mresizeto = selectedRowText(options, &OptionSet::resizeto);
-    o.imageformat = selectedRowText(options, &OptionSet::fileformat);
+    o.metitle = QString::fromLatin1(kProductName);
+    o.ppquality = int(std::trunc(leadingnumber(selectedRowText(options, &OptionSet::picturequality))));
+    o.mpagesize = namedpagesize(selectedRowText(options, &OptionSet::pagesize));
+    o.mresizeby = resizemode(selectedRowText(options, &OptionSet::resizeby));
+    o.mresizeto = leadingnumber(selectedRowText(options, &OptionSet::resizeto));
+    o.imageformat = outputformat(selectedRowText(options, &OptionSet::fileformat));
     o.mallowcopy = options.allowcopy;
     o.mallowprinting = options.allowprint;
     o.mpdffullpassword = options.pdffullpassword.trimmed();
     o.mpdfpassword = options.pdfpassword.trimmed();
-    o.mpdfcompressionlevel = selectedRowText(options, &OptionSet::pdfcompressionlevel);
+    o.mpdfcompressionlevel = qpdfencryptor::compressionlevel(selectedRowText(options, &OptionSet::pdfcompressionlevel));
     o.mpdfversionnumber = pdfversioncode(selectedRowText(options, &OptionSet::pdfversionnumber));
     return o;
 }
@@ -55,13 +58,10 @@ StartResult processall(RunController &run, OptionSet &options, const FileListMod
     const qint64 n = run.lrowcount();
     display.timerEnabled = true;
 
-    const bool merge = sametext(captured.imageformat, u"PDF") && options.mergealltosinglepdf;
+    const bool merge = captured.imageformat == OutputFormat::Pdf && options.mergealltosinglepdf;
     if (merge) {
         display.wheelVisible = true;
-        const QString savein = options.savein.trimmed();
-        captured.tfilename = savein.isEmpty() || sametext(savein, u"[Source Folder]")
-                                 ? list.cell(0, FileListModel::FolderColumn)
-                                 : options.savein;
+        captured.tfilename = outputfolder(options.savein, list.cell(0, FileListModel::FolderColumn));
         captured.newfilename = options.singlepdfname;
         display.bar1Maximum = qMax<qint64>(n + 1, 1);
         // The running flag goes up before any thread exists, so a second Start cannot slip in.

@@ -1,4 +1,5 @@
 #include "engine/optiontext.h"
+#include "pdftools/qpdfencryptor.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +42,49 @@ TEST(OptionText, OutputFolderFollowsSourceFolderInAnyCaseAndBlanks)
     for (const char *own : {"[Source Folder]", "[source folder]", "  [SOURCE FOLDER] ", "", "   "})
         EXPECT_EQ(outputfolder(QString::fromUtf8(own), "/in/"), "/in/") << own;
     EXPECT_EQ(outputfolder("/out/ ", "/in/"), "/out/ "); // any other text is used as it stands
+}
+
+// The captured values stand for the texts a run compared before: a format or mode text in any
+// letter case, nothing trimmed; a level only as one digit 1 to 9.
+TEST(OptionText, CaptureTurnsFormatResizeAndLevelTextsIntoValues)
+{
+    const struct
+    {
+        const char *text;
+        OutputFormat format;
+    } formats[] = {{"PDF", OutputFormat::Pdf},    {"pdf", OutputFormat::Pdf},    {"Jpg", OutputFormat::Jpg},
+                   {"PNG", OutputFormat::Png},    {"png", OutputFormat::Png},    {"", OutputFormat::Other},
+                   {" PDF", OutputFormat::Other}, {"JPEG", OutputFormat::Other}, {"TIFF", OutputFormat::Other}};
+    for (const auto &c : formats)
+        EXPECT_EQ(outputformat(QString::fromUtf8(c.text)), c.format) << c.text;
+
+    const struct
+    {
+        const char *text;
+        ResizeMode mode;
+    } modes[] = {{"None", ResizeMode::None},
+                 {"Percentage", ResizeMode::Percentage},
+                 {"PERCENTAGE", ResizeMode::Percentage},
+                 {"Page Size", ResizeMode::PageSize},
+                 {"page size", ResizeMode::PageSize},
+                 {"PageSize", ResizeMode::None},
+                 {"Page Size ", ResizeMode::None},
+                 {"", ResizeMode::None}};
+    for (const auto &c : modes)
+        EXPECT_EQ(resizemode(QString::fromUtf8(c.text)), c.mode) << c.text;
+
+    const struct
+    {
+        const char *text;
+        int level;
+    } levels[] = {{"1", 1},  {"5", 5},  {"9", 9},  {"", 2},  {"0", 2},
+                  {"10", 2}, {" 5", 2}, {"5 ", 2}, {"x", 2}, {"\xd9\xa3", 2}}; // an Arabic-Indic three
+    for (const auto &c : levels) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(qpdfencryptor::compressionlevel(text), c.level) << c.text;
+        // The write hands qf the level's number: the same filter as the text gave.
+        EXPECT_EQ(qpdfencryptor::filterdescription(QString::number(qpdfencryptor::compressionlevel(text))),
+                  qpdfencryptor::filterdescription(text))
+            << c.text;
+    }
 }

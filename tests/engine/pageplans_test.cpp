@@ -1,3 +1,4 @@
+#include "engine/optiontext.h"
 #include "engine/pageplans.h"
 
 #include <QImage>
@@ -19,10 +20,10 @@ RunOptions mode(const char *resizeby, const char *resizeto = "100", const char *
                 const char *format = "PDF", const char *dpi = "150")
 {
     RunOptions o;
-    o.mresizeby = QString::fromUtf8(resizeby);
-    o.mresizeto = QString::fromUtf8(resizeto);
-    o.mpagesize = QString::fromUtf8(pagesize);
-    o.imageformat = QString::fromUtf8(format);
+    o.mresizeby = resizemode(QString::fromUtf8(resizeby));
+    o.mresizeto = leadingnumber(QString::fromUtf8(resizeto));
+    o.mpagesize = namedpagesize(QString::fromUtf8(pagesize));
+    o.imageformat = outputformat(QString::fromUtf8(format));
     o.mdotsperinch = QString::fromUtf8(dpi);
     return o;
 }
@@ -47,8 +48,8 @@ TEST(PagePlans, PdfPageTakesThePhysicalSizeAndKeepsTheScansDetail)
     const Picture scan = page(2550, 3300, 300, 300);
     for (const auto &c : cases) {
         const auto plan = planpicturepage(scan, c.options);
-        ASSERT_TRUE(plan.ok()) << c.options.mresizeby.toStdString();
-        EXPECT_EQ(plan.value().widthPoints, c.w) << c.options.mresizeby.toStdString();
+        ASSERT_TRUE(plan.ok()) << int(c.options.mresizeby);
+        EXPECT_EQ(plan.value().widthPoints, c.w) << int(c.options.mresizeby);
         EXPECT_EQ(plan.value().heightPoints, c.h);
         EXPECT_EQ(plan.value().picture.width(), c.px);
         EXPECT_EQ(plan.value().picture.height(), c.py);
@@ -74,8 +75,8 @@ TEST(PagePlans, EnlargedPagesKeepTheInputsPixels)
     };
     for (const auto &c : cases) {
         const auto plan = planpicturepage(scan, c.options);
-        ASSERT_TRUE(plan.ok()) << c.options.mresizeto.toStdString() << " " << plan.error().toStdString();
-        EXPECT_EQ(plan.value().widthPoints, c.w) << c.options.mresizeto.toStdString();
+        ASSERT_TRUE(plan.ok()) << c.options.mresizeto << " " << plan.error().toStdString();
+        EXPECT_EQ(plan.value().widthPoints, c.w) << c.options.mresizeto;
         EXPECT_EQ(plan.value().heightPoints, c.h);
         EXPECT_EQ(plan.value().picture.width(), c.px);
         EXPECT_EQ(plan.value().picture.height(), c.py);
@@ -127,7 +128,7 @@ TEST(PagePlans, ImageFilesKeepThePixelSizesOfTheirMode)
     for (const auto &c : cases) {
         const auto file = planimagefile(scan, c.options);
         ASSERT_TRUE(file.ok());
-        EXPECT_EQ(file.value().width(), c.w) << c.options.mresizeby.toStdString();
+        EXPECT_EQ(file.value().width(), c.w) << int(c.options.mresizeby);
         EXPECT_EQ(file.value().height(), c.h);
     }
 }
@@ -179,7 +180,7 @@ TEST(PagePlans, RenderedPdfPagesForImageOutput)
     for (const Case &c : cases) {
         const auto plan = planrenderedfile(QSize(612, 792), c.options);
         ASSERT_TRUE(plan.ok()) << plan.error().toStdString();
-        EXPECT_EQ(plan.value().pixels, c.pixels) << c.options.mresizeby.toStdString();
+        EXPECT_EQ(plan.value().pixels, c.pixels) << int(c.options.mresizeby);
         EXPECT_EQ(plan.value().dpi, c.dpi);
     }
     EXPECT_FALSE(planrenderedfile(QSize(10, 10), mode("Percentage", "5", "As Is", "PNG")).ok()) << "0 x 0 pixels";

@@ -87,6 +87,44 @@ TEST(RunStarter, BlankMetadataAndTheMergedNameAreWrittenBack)
     const RunOptions captured = captureoptions(f.options);
     EXPECT_EQ(captured.ptitle, QStringLiteral("Title"));
     EXPECT_EQ(captured.pauthor, QString());
-    EXPECT_EQ(captured.imageformat, QStringLiteral("PDF"));
+    EXPECT_EQ(captured.imageformat, OutputFormat::Pdf);
     EXPECT_EQ(captured.mpdfversionnumber, 4);
+}
+
+// The popups' selected rows become the run's values; a stored index with no row (-1, or one
+// past the last) captures as an empty text did.
+TEST(RunStarter, CaptureTurnsThePopupTextsIntoValues)
+{
+    const std::optional<QSize> asIs;
+    const struct
+    {
+        int fileformat, resizeby, level, quality, resizeto, pagesize;
+        OutputFormat format;
+        ResizeMode mode;
+        int capturedLevel, capturedQuality;
+        double percent;
+        std::optional<QSize> size;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0, OutputFormat::Pdf, ResizeMode::None, 1, 100, 100, asIs},
+        {1, 1, 4, 4, 20, 6, OutputFormat::Jpg, ResizeMode::PageSize, 5, 80, 110, QSize(595, 842)},
+        {2, 2, 8, 19, 19, 1, OutputFormat::Png, ResizeMode::Percentage, 9, 5, 5, QSize(612, 792)},
+        {-1, -1, -1, -1, -1, -1, OutputFormat::Other, ResizeMode::None, 2, 0, 0, asIs},
+        {3, 3, 9, 20, 60, 8, OutputFormat::Other, ResizeMode::None, 2, 0, 0, asIs},
+    };
+    for (const auto &c : cases) {
+        OptionSet options;
+        options.fileformat = c.fileformat;
+        options.resizeby = c.resizeby;
+        options.pdfcompressionlevel = c.level;
+        options.picturequality = c.quality;
+        options.resizeto = c.resizeto;
+        options.pagesize = c.pagesize;
+        const RunOptions captured = captureoptions(options);
+        EXPECT_EQ(captured.imageformat, c.format) << c.fileformat;
+        EXPECT_EQ(captured.mresizeby, c.mode) << c.resizeby;
+        EXPECT_EQ(captured.mpdfcompressionlevel, c.capturedLevel) << c.level;
+        EXPECT_EQ(captured.ppquality, c.capturedQuality) << c.quality;
+        EXPECT_DOUBLE_EQ(captured.mresizeto, c.percent) << c.resizeto;
+        EXPECT_EQ(captured.mpagesize, c.size) << c.pagesize;
+    }
 }

@@ -1,5 +1,7 @@
 // sorrelin-manual SOURCE.html OUT.pdf: lays the manual's HTML out on A4 pages and writes it as
 // a PDF. OUT.pdf appears only when it was written in full.
+#include "version.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QPageLayout>
@@ -33,7 +35,7 @@ int main(int argc, char **argv)
     {
         QPdfWriter writer(&out);
         writer.setTitle(QStringLiteral("Sorrelin Help"));
-        writer.setCreator(QStringLiteral("Sorrelin"));
+        writer.setCreator(QString::fromLatin1(sorrelin::kProductName));
         writer.setResolution(300);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
                                          QPageLayout::Millimeter));
