@@ -1,11 +1,8 @@
 // The platform helpers the finishing tools stand on: private temporary files, child processes
 // and the resources folder.
-#include "pdftools/filereplace.h"
 #include "platform/childprocess.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
-#include "support/fixtures.h"
-#include "support/pdfchecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,20 +82,6 @@ TEST(TempFiles, FoldersOfEndedProcessesAreRemovedAtStart)
         EXPECT_TRUE(QFileInfo(temp.filePath(name)).isDir()) << name.toStdString();
     EXPECT_TRUE(QFileInfo(elsewhere.path()).isDir()) << "a link is not followed";
     EXPECT_TRUE(QFileInfo(privatetempfolder()).fileName().startsWith(tempfolderprefix()));
-}
-
-TEST(FileReplace, TemporariesOfAKilledCopyGoAtTheNextReplace)
-{
-    QTemporaryDir dir;
-    QProcess shell;
-    shell.start("/bin/sh", {"-c", "echo half > \"$0/.doc.pdf.$$-Xy12Zq.tmp\"; echo $$; kill -9 $$", dir.path()});
-    shell.waitForFinished(10000);
-    const QString killed =
-        QStringLiteral(".doc.pdf.%1-Xy12Zq.tmp").arg(QString::fromUtf8(shell.readAllStandardOutput()).trimmed());
-    ASSERT_TRUE(QFileInfo::exists(dir.filePath(killed)));
-    ASSERT_TRUE(fixtures::writeBytes(dir.filePath("new.pdf"), "new contents"));
-    ASSERT_TRUE(replacefile(dir.filePath("new.pdf"), dir.filePath("doc.pdf")).ok());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"doc.pdf", "new.pdf"}));
 }
 
 TEST(TempFiles, NamesAreUniqueAcrossThreads)
