@@ -1,6 +1,7 @@
 // Coded data that a PDF takes as it is: a PNG's zlib stream and a TIFF's G4 strip.
 #include "imagefixtures.h"
-#include "pdfchecks.h"
+#include "support/imagechecks.h"
+#include "support/pdfchecks.h"
 #include "platform/jpegcodec.h"
 #include "platform/pdfwriter.h"
 #include "platform/pngcodec.h"
@@ -17,7 +18,7 @@
 
 using namespace sorrelin;
 namespace ix = sorrelin::imagefixtures;
-namespace pc = sorrelin::pdfchecks;
+namespace pc = sorrelin::checks;
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
         QByteArray raw;
         std::string parms;
         ASSERT_TRUE(writepdf(picture, out, raw, parms));
-        EXPECT_TRUE(pc::qpdfcheck(out));
+        EXPECT_TRUE(pc::qpdfCheck(out));
         if (c.passed) {
             EXPECT_EQ(raw, idat(file));
             const int colours = picture.kind() == Picture::Kind::Rgb ? 3 : 1;
@@ -129,7 +130,7 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
             EXPECT_NE(raw, idat(file));
         }
         // Whatever way it went in, the PDF shows the decoded pixels.
-        const QImage extracted = pc::extractedimage(out, path(QString::fromUtf8(c.name)));
+        const QImage extracted = pc::extractedImage(out, path(QString::fromUtf8(c.name)));
         EXPECT_TRUE(picture.kind() == Picture::Kind::Rgb ? pc::samergb(extracted, picture.image())
                                                          : pc::samegrey(extracted, picture.image()));
     }
@@ -179,12 +180,12 @@ TEST_F(PassThroughTest, AFaxG4StripGoesInAsItIs)
         QByteArray raw;
         std::string parms;
         ASSERT_TRUE(writepdf(picture, out, raw, parms));
-        EXPECT_TRUE(pc::qpdfcheck(out));
-        EXPECT_EQ(pc::imagelist(out).at(0).encoding, "ccitt");
+        EXPECT_TRUE(pc::qpdfCheck(out));
+        EXPECT_EQ(pc::imageList(out).at(0).enc, "ccitt");
         if (c.passed) {
             EXPECT_EQ(raw, picture.g4Data());
         }
-        EXPECT_TRUE(pc::samegrey(pc::extractedimage(out, path(QString::fromUtf8(c.name))), picture.image()));
+        EXPECT_TRUE(pc::samegrey(pc::extractedImage(out, path(QString::fromUtf8(c.name))), picture.image()));
     }
 }
 

@@ -1,7 +1,7 @@
 #include "platform/pdfdocument.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
-#include "pdfchecks.h"
+#include "support/pdfchecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
-namespace pc = sorrelin::pdfchecks;
+namespace pc = sorrelin::checks;
 
 namespace {
 
@@ -126,16 +126,16 @@ TEST(PdfAppendTest, PagesAppendedToTheWrittenFileMatchAWholeWrite)
             }
             EXPECT_EQ(document.appendedOnDisk(), page > 1);
             before = now;
-            EXPECT_TRUE(pc::qpdfcheck(appended, c.opener)) << page;
+            EXPECT_TRUE(pc::qpdfCheck(appended, c.opener)) << page;
             const auto opened = PdfDocument::open(appended, c.opener);
             ASSERT_TRUE(opened.ok()) << page;
             EXPECT_EQ(opened.document->pageCount(), page);
             EXPECT_EQ(PdfDocument::open(appended).locked(), *c.opener != 0 && c.security.userPassword.size() > 0);
             if (!c.security.ownerPassword.isEmpty()) {
-                const QString shown = pc::showencryption(appended, c.opener);
+                const QString shown = pc::showEncryption(appended, c.opener);
                 EXPECT_TRUE(shown.contains("R = 6")) << shown.toStdString();
                 EXPECT_TRUE(shown.contains("stream encryption method: AESv3")) << shown.toStdString();
-                EXPECT_TRUE(pc::showencryption(appended, c.security.ownerPassword).contains("Supplied password is owner password"));
+                EXPECT_TRUE(pc::showEncryption(appended, c.security.ownerPassword).contains("Supplied password is owner password"));
             }
         }
         ASSERT_TRUE(document.write(whole, c.security, {}).ok());
@@ -147,7 +147,7 @@ TEST(PdfAppendTest, PagesAppendedToTheWrittenFileMatchAWholeWrite)
         EXPECT_EQ(a.contents, w.contents);
         EXPECT_EQ(a.info, w.info);
         if (c.security.userPassword.isEmpty()) {
-            EXPECT_EQ(pc::imagelist(appended).size(), 4u);
+            EXPECT_EQ(pc::imageList(appended).size(), 4u);
         }
     }
 }
@@ -204,7 +204,7 @@ TEST(PdfAppendTest, AnythingButNewPicturePagesOnTheSameFileWritesItWhole)
         EXPECT_EQ(now.startsWith(before) && now.size() > before.size(), step.appends);
         EXPECT_EQ(document.appendedOnDisk(), step.appends);
         const QString opener = step.security.userPassword;
-        EXPECT_TRUE(pc::qpdfcheck(out, opener));
+        EXPECT_TRUE(pc::qpdfCheck(out, opener));
         EXPECT_EQ(PdfDocument::open(out, opener).document->pageCount(), pages);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),

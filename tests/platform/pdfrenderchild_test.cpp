@@ -6,7 +6,8 @@
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
 #include "support/fixtures.h"
-#include "pdfchecks.h"
+#include "support/imagechecks.h"
+#include "support/pdfchecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
-namespace pc = sorrelin::pdfchecks;
+namespace pc = sorrelin::checks;
 
 namespace {
 
@@ -35,9 +36,9 @@ class PdfRenderChildTest : public testing::Test
 protected:
     void TearDown() override { setresourcesfolder(QString()); }
     QString path(const QString &name) const { return dir.filePath(name); }
-    std::shared_ptr<PdfDocument> boxed(const QString &name, const std::vector<pc::BoxedPage> &pages)
+    std::shared_ptr<PdfDocument> boxed(const QString &name, const std::vector<fx::BoxedPage> &pages)
     {
-        EXPECT_TRUE(pc::writeboxedpdf(path(name), pages));
+        EXPECT_TRUE(fx::writeBoxedPdf(path(name), pages));
         return PdfDocument::open(path(name)).document;
     }
     std::shared_ptr<PdfDocument> redcorner(const QString &name, const std::string &mediaBox, int side)
@@ -53,7 +54,7 @@ TEST_F(PdfRenderChildTest, PagesAreDrawnAtTheSizeAskedForThroughTheMediaBox)
     struct Case
     {
         const char *name;
-        pc::BoxedPage page;
+        fx::BoxedPage page;
         QSize pixels;
         QPoint red;
         QPoint white;

@@ -3,7 +3,8 @@
 #include "platform/filesink.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
-#include "pdfchecks.h"
+#include "support/imagechecks.h"
+#include "support/pdfchecks.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -27,7 +28,7 @@
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
-namespace pc = sorrelin::pdfchecks;
+namespace pc = sorrelin::checks;
 
 namespace {
 
@@ -175,21 +176,21 @@ TEST_F(PdfWriterTest, PicturesGoInLosslesslyInTheirOwnKind)
         PdfOutputDocument document;
         ASSERT_TRUE(document.appendPicturePage(c.picture, 300, 200).ok());
         ASSERT_TRUE(document.write(out, {}, {}).ok());
-        EXPECT_TRUE(pc::qpdfcheck(out));
+        EXPECT_TRUE(pc::qpdfCheck(out));
 
-        const auto images = pc::imagelist(out);
+        const auto images = pc::imageList(out);
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0].width, c.picture.width());
         EXPECT_EQ(images[0].height, c.picture.height());
-        EXPECT_EQ(images[0].colour, c.colour);
-        EXPECT_EQ(images[0].bitsPerComponent, c.bits);
-        EXPECT_EQ(images[0].encoding, c.encoding);
+        EXPECT_EQ(images[0].color, c.colour);
+        EXPECT_EQ(images[0].bpc, c.bits);
+        EXPECT_EQ(images[0].enc, c.encoding);
 
         const QString folder = path(QString::fromUtf8(c.name));
         if (QByteArray(c.encoding) == "jpeg") {
-            EXPECT_EQ(pc::extractedjpeg(out, folder), c.picture.jpegData()) << "the JPEG data must be embedded as it is";
+            EXPECT_EQ(pc::extractedJpeg(out, folder), c.picture.jpegData()) << "the JPEG data must be embedded as it is";
         } else {
-            const QImage extracted = pc::extractedimage(out, folder);
+            const QImage extracted = pc::extractedImage(out, folder);
             if (c.picture.kind() == Picture::Kind::Rgb)
                 EXPECT_TRUE(pc::samergb(extracted, c.picture.image()));
             else
@@ -206,10 +207,10 @@ TEST_F(PdfWriterTest, CcittDataDecodesToTheSameBlackAndWhite)
     PdfOutputDocument document;
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(mono), 301, 97).ok());
     ASSERT_TRUE(document.write(path("fax.pdf"), {}, {}).ok());
-    ASSERT_EQ(pc::imagelist(path("fax.pdf")).at(0).encoding, "ccitt");
-    const pc::ToolRun rendered = pc::run("pdftoppm", {"-r", "288", "-gray", "-png", "-singlefile", path("fax.pdf"),
+    ASSERT_EQ(pc::imageList(path("fax.pdf")).at(0).enc, "ccitt");
+    const pc::ToolRun rendered = pc::runTool("pdftoppm", {"-r", "288", "-gray", "-png", "-singlefile", path("fax.pdf"),
                                                       path("fax")});
-    ASSERT_EQ(rendered.exitCode, 0) << rendered.err.toStdString();
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err.constData();
     const QImage page = QImage(path("fax.png")).convertToFormat(QImage::Format_Grayscale8);
     ASSERT_EQ(page.size(), mono.size() * 4);
     int wrong = 0;
@@ -233,8 +234,8 @@ TEST_F(PdfWriterTest, PagesTakeTheirSizeInPointsWhateverThePicture)
         ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(20, 10)), size.width, size.height).ok());
     EXPECT_EQ(document.pageCount(), 3);
     ASSERT_TRUE(document.write(path("sizes.pdf"), {}, {}).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("sizes.pdf")));
-    const auto info = pc::pdfinfo(path("sizes.pdf"), true);
+    EXPECT_TRUE(pc::qpdfCheck(path("sizes.pdf")));
+    const auto info = pc::pdfInfo(path("sizes.pdf"), true);
     EXPECT_EQ(info.value("Pages"), "3");
     for (size_t i = 0; i < sizes.size(); ++i)
         EXPECT_TRUE(info.value(QStringLiteral("Page %1 size").arg(i + 1)).startsWith(sizes[i].shown))
@@ -254,7 +255,7 @@ TEST_F(PdfWriterTest, UnusablePagesAreRefusedAndLeaveTheDocumentAsItWas)
     EXPECT_FALSE(document.appendPicturePage(Picture(), 100, 100).ok());
     EXPECT_EQ(document.pageCount(), 1);
     ASSERT_TRUE(document.write(path("one.pdf"), {}, {}).ok());
-    EXPECT_EQ(pc::pdfinfo(path("one.pdf")).value("Pages"), "1");
+    EXPECT_EQ(pc::pdfInfo(path("one.pdf")).value("Pages"), "1");
 }
 
 TEST_F(PdfWriterTest, InformationIsWrittenAndEmptyTextsLeftOut)
@@ -264,7 +265,7 @@ TEST_F(PdfWriterTest, InformationIsWrittenAndEmptyTextsLeftOut)
                       .producer = "Sorrelin"});
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(4, 4)), 72, 72).ok());
     ASSERT_TRUE(document.write(path("info.pdf"), {}, {}).ok());
-    const auto info = pc::pdfinfo(path("info.pdf"));
+    const auto info = pc::pdfInfo(path("info.pdf"));
     EXPECT_EQ(info.value("Title"), "Quarterly – Ü");
     EXPECT_EQ(info.value("Subject"), "Scans");
     EXPECT_EQ(info.value("Creator"), "Sorrelin");
@@ -297,8 +298,8 @@ TEST_F(PdfWriterTest, PasswordsEncryptWithAes256AndTheAskedPermissions)
         ASSERT_TRUE(written.ok()) << written.error().toStdString();
 
         const QString opener = c.security.userPassword;
-        EXPECT_TRUE(pc::qpdfcheck(out, opener.isEmpty() ? c.security.ownerPassword : opener));
-        const QString asUser = pc::showencryption(out, opener);
+        EXPECT_TRUE(pc::qpdfCheck(out, opener.isEmpty() ? c.security.ownerPassword : opener));
+        const QString asUser = pc::showEncryption(out, opener);
         EXPECT_TRUE(asUser.contains("R = 6")) << asUser.toStdString();
         EXPECT_TRUE(asUser.contains("file encryption method: AESv3"));
         EXPECT_TRUE(asUser.contains("Supplied password is user password"));
@@ -309,13 +310,13 @@ TEST_F(PdfWriterTest, PasswordsEncryptWithAes256AndTheAskedPermissions)
         EXPECT_TRUE(asUser.contains("modify anything: allowed"));
 
         if (!c.security.ownerPassword.isEmpty()) {
-            EXPECT_TRUE(pc::showencryption(out, c.security.ownerPassword).contains("Supplied password is owner password"));
+            EXPECT_TRUE(pc::showEncryption(out, c.security.ownerPassword).contains("Supplied password is owner password"));
         }
         if (!opener.isEmpty()) {
             EXPECT_TRUE(PdfDocument::open(out).locked());
             // Without an owner password of its own, the file still keeps its restrictions.
-            EXPECT_FALSE(pc::showencryption(out, QString()).contains("Supplied password is owner password"));
-            EXPECT_FALSE(pc::showencryption(out, opener).contains("owner password"));
+            EXPECT_FALSE(pc::showEncryption(out, QString()).contains("Supplied password is owner password"));
+            EXPECT_FALSE(pc::showEncryption(out, opener).contains("owner password"));
         }
     }
 }
@@ -325,7 +326,7 @@ TEST_F(PdfWriterTest, NoPasswordWritesAPlainFile)
     PdfOutputDocument document;
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(5, 5)), 10, 10).ok());
     ASSERT_TRUE(document.write(path("plain.pdf"), {.allowCopy = true, .allowPrint = false}, {}).ok());
-    EXPECT_TRUE(pc::showencryption(path("plain.pdf")).contains("File is not encrypted"));
+    EXPECT_TRUE(pc::showEncryption(path("plain.pdf")).contains("File is not encrypted"));
 }
 
 TEST_F(PdfWriterTest, WritingAgainReplacesTheFileWithEveryPageSoFar)
@@ -334,7 +335,7 @@ TEST_F(PdfWriterTest, WritingAgainReplacesTheFileWithEveryPageSoFar)
     for (int page = 1; page <= 3; ++page) {
         ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(10, 10 * page)), 100, 100 * page).ok());
         ASSERT_TRUE(document.write(path("growing.pdf"), {"u", "o", false, false}, {}).ok());
-        EXPECT_TRUE(pc::qpdfcheck(path("growing.pdf"), "u"));
+        EXPECT_TRUE(pc::qpdfCheck(path("growing.pdf"), "u"));
         EXPECT_EQ(PdfDocument::open(path("growing.pdf"), "u").document->pageCount(), page);
     }
     EXPECT_EQ(leftovers(), QStringList{"growing.pdf"});
@@ -366,7 +367,7 @@ TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
     EXPECT_EQ(readall(path("input.pdf")), input);
 
     ASSERT_TRUE(document.write(path("earlier.pdf"), {}, inputs).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
+    EXPECT_TRUE(pc::qpdfCheck(path("earlier.pdf")));
     QStringList expected{"earlier.pdf", "hard.pdf", "input.pdf", "link.pdf"};
     EXPECT_EQ(leftovers(), expected) << "no temporary file stays behind";
 }
@@ -397,7 +398,7 @@ TEST_F(PdfWriterTest, AFailingDeviceFailsTheWriteAndLeavesNothingBehind)
         }
     }
     ASSERT_TRUE(document.write(path("earlier.pdf"), {}, {}).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
+    EXPECT_TRUE(pc::qpdfCheck(path("earlier.pdf")));
 }
 
 TEST(FileSinkTest, ARealFullDeviceFailsInsideQpdfWithoutEndingTheProcess)
@@ -455,16 +456,16 @@ TEST_F(PdfWriterTest, PagesOfOtherDocumentsAreCopiedAsTheyStandAndKeptAlive)
     } // only the output document holds the sources now
     EXPECT_EQ(document.pageCount(), 5);
     ASSERT_TRUE(document.write(path("copied.pdf"), {}, {}).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("copied.pdf")));
+    EXPECT_TRUE(pc::qpdfCheck(path("copied.pdf")));
 
-    const pc::ToolRun text = pc::run("pdftotext", {"-layout", path("copied.pdf"), "-"});
-    const QStringList pages = text.out.split(u'\f', Qt::SkipEmptyParts);
+    const pc::ToolRun text = pc::runTool("pdftotext", {"-layout", path("copied.pdf"), "-"});
+    const QStringList pages = text.text().split(u'\f', Qt::SkipEmptyParts);
     ASSERT_GE(pages.size(), 5);
     const QStringList expected{"Page 3", "Page 1", "Page 2", "Page 3", "Page 1"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(pages[i].trimmed(), expected[i]) << i;
-    EXPECT_TRUE(pc::pdfinfo(path("copied.pdf"), true).value("Page 1 size").startsWith("300 x 400 pts"));
-    EXPECT_TRUE(pc::showencryption(path("copied.pdf")).contains("File is not encrypted"));
+    EXPECT_TRUE(pc::pdfInfo(path("copied.pdf"), true).value("Page 1 size").startsWith("300 x 400 pts"));
+    EXPECT_TRUE(pc::showEncryption(path("copied.pdf")).contains("File is not encrypted"));
 }
 
 TEST_F(PdfWriterTest, PagesOfAnotherQpdfNeedTheirOwner)
@@ -484,8 +485,8 @@ TEST_F(PdfWriterTest, PagesOfAnotherQpdfNeedTheirOwner)
     ASSERT_TRUE(document.appendPage(helper, owner).ok());
     owner.reset();
     ASSERT_TRUE(document.write(path("foreign.pdf"), {}, {}).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("foreign.pdf")));
-    EXPECT_TRUE(pc::pdfinfo(path("foreign.pdf"), true).value("Page 1 size").startsWith("144 x 72 pts"));
+    EXPECT_TRUE(pc::qpdfCheck(path("foreign.pdf")));
+    EXPECT_TRUE(pc::pdfInfo(path("foreign.pdf"), true).value("Page 1 size").startsWith("144 x 72 pts"));
 }
 
 TEST(PdfImageStreamsTest, JpegDataIsEmbeddedOnlyWhenItsFrameMatches)
@@ -511,7 +512,7 @@ TEST_F(PdfWriterTest, UnreadableSourcePagesFailAsPagesOrFailTheWrite)
     std::string content;
     for (int i = 0; i < 20000; ++i)
         content += "0 0 1 rg " + std::to_string(i % 500) + " 10 5 5 re f\n";
-    ASSERT_TRUE(pc::writeboxedpdf(path("source.pdf"), {{.content = content}, {.content = content}}));
+    ASSERT_TRUE(fx::writeBoxedPdf(path("source.pdf"), {{.content = content}, {.content = content}}));
     PdfOutputDocument document;
     auto source = PdfDocument::open(path("source.pdf")).document;
     ASSERT_TRUE(source);
@@ -555,7 +556,7 @@ TEST_F(PdfWriterTest, PictureDataWaitsInAPrivateFolderThatGoesWithTheDocument)
         ASSERT_EQ(::stat(QFile::encodeName(spool[0].filePath()).constData(), &mode), 0);
         EXPECT_EQ(mode.st_mode & 0777, 0700u);
         ASSERT_TRUE(document.write(path("spooled.pdf"), {}, {}).ok());
-        EXPECT_TRUE(pc::qpdfcheck(path("spooled.pdf")));
+        EXPECT_TRUE(pc::qpdfCheck(path("spooled.pdf")));
     }
     EXPECT_TRUE(folders().isEmpty());
     if (savedTmp.isNull())

@@ -2,10 +2,10 @@
 
 #include "platform/pause.h"
 #include "runs/runstarter.h"
+#include "support/toolrun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <chrono>
 #include <thread>
@@ -56,15 +56,11 @@ bool RunFixture::run()
 
 QString tool(const QString &program, const QStringList &arguments, int *code, const QByteArray &input)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.write(input + '\n');
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
+    const checks::ToolRun run =
+        checks::runTool(program, arguments, {.standardInput = input + '\n', .mergeChannels = true, .timeLimitMs = 60000});
     if (code)
-        *code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAll());
+        *code = run.exitCode;
+    return run.text();
 }
 
 int pagecount(const QString &pdf)

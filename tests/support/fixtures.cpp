@@ -206,10 +206,32 @@ bool writePdf(const QString &path, const PdfOptions &options)
     }
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
+bool writeBoxedPdf(const QString &path, const std::vector<BoxedPage> &pages, const std::string &parentMediaBox)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        QPDFPageDocumentHelper helper(pdf);
+        for (const BoxedPage &spec : pages) {
+            auto page = QPDFObjectHandle::parse("<< /Type /Page /Resources << >> >>");
+            if (!spec.mediaBox.empty())
+                page.replaceKey("/MediaBox", QPDFObjectHandle::parse(spec.mediaBox));
+            if (!spec.cropBox.empty())
+                page.replaceKey("/CropBox", QPDFObjectHandle::parse(spec.cropBox));
+            if (spec.rotate)
+                page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, spec.content));
+            helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+        }
+        if (!parentMediaBox.empty())
+            pdf.getRoot().getKey("/Pages").replaceKey("/MediaBox", QPDFObjectHandle::parse(parentMediaBox));
+        const QByteArray name = QFile::encodeName(path); // the writer keeps the pointer
+        QPDFWriter writer(pdf, name.constData());
+        writer.write();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace sorrelin::fixtures
