@@ -17,12 +17,6 @@ namespace fx = sorrelin::fixtures;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 ix::TiffImage greyPage(int width, int height, int value, int compression = COMPRESSION_NONE)
 {
     ix::TiffImage page{.width = width, .height = height, .compression = compression};
@@ -201,7 +195,7 @@ TEST_F(PageLoaderTest, ADamagedPageFailsAloneAndTheFileStaysReadable)
     ASSERT_TRUE(ix::writeTiffImages(path("three.tif"), pages));
     const qint64 offset = stripOffset(path("three.tif"), 1);
     ASSERT_GT(offset, 0);
-    QByteArray bytes = fileBytes(path("three.tif"));
+    QByteArray bytes = fx::fileBytes(path("three.tif"));
     for (qint64 i = offset; i < offset + 16; ++i)
         bytes[i] = char(0xff);
     ASSERT_TRUE(fx::writeBytes(path("three.tif"), bytes));

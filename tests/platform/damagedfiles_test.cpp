@@ -21,12 +21,6 @@ namespace fx = sorrelin::fixtures;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray pattern(int size)
 {
     QByteArray out(size, '\0');
@@ -97,7 +91,7 @@ TEST(DamagedFiles, SeededByteDamageGivesAPictureOrAFailure)
     for (const Format &f : formats) {
         SCOPED_TRACE(f.name);
         ASSERT_TRUE(f.write());
-        const QByteArray good = fileBytes(source);
+        const QByteArray good = fx::fileBytes(source);
         ASSERT_TRUE(f.decode(source));
         int failures = 0;
         for (int round = 0; round < 150; ++round) {

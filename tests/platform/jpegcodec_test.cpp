@@ -17,12 +17,6 @@ namespace fx = sorrelin::fixtures;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray flat(int width, int height, std::initializer_list<int> values)
 {
     QByteArray out;
@@ -206,14 +200,14 @@ TEST_F(JpegCodecTest, SettingsReachTheFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writejpeg(picture, path("s.jpg"), c.settings).ok());
-        const QByteArray bytes = fileBytes(path("s.jpg"));
+        const QByteArray bytes = fx::fileBytes(path("s.jpg"));
         EXPECT_EQ(bytes.contains("\xff\xc2"), c.progressive);  // SOF2
         EXPECT_EQ(bytes.contains("\xff\xc0"), !c.progressive); // SOF0
         EXPECT_TRUE(decodejpeg(path("s.jpg")).ok());
     }
     ASSERT_TRUE(writejpeg(picture, path("low.jpg"), {.quality = 10}).ok());
     ASSERT_TRUE(writejpeg(picture, path("high.jpg"), {.quality = 100}).ok());
-    EXPECT_LT(fileBytes(path("low.jpg")).size(), fileBytes(path("high.jpg")).size());
+    EXPECT_LT(fx::fileBytes(path("low.jpg")).size(), fx::fileBytes(path("high.jpg")).size());
     ASSERT_TRUE(writejpeg(picture, path("odd.jpg"), {.quality = 500, .dctMethod = 9}).ok());
 }
 

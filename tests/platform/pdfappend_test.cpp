@@ -83,11 +83,6 @@ Written contentsof(const QString &path, const QString &password)
     return written;
 }
 
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -119,7 +114,7 @@ TEST(PdfAppendTest, PagesAppendedToTheWrittenFileMatchAWholeWrite)
             ASSERT_TRUE(document.appendPicturePage(picture, 100 + page, 200 - page).ok());
             const Status written = document.write(appended, c.security, {}, true);
             ASSERT_TRUE(written.ok()) << written.error().toStdString();
-            const QByteArray now = readall(appended);
+            const QByteArray now = fx::fileBytes(appended);
             // Past the first write, the file grows by the new page only.
             if (page > 1) {
                 EXPECT_TRUE(now.startsWith(before)) << page;
@@ -197,10 +192,10 @@ TEST(PdfAppendTest, AnythingButNewPicturePagesOnTheSameFileWritesItWhole)
         SCOPED_TRACE(step.name);
         step.before(document);
         pages = document.pageCount();
-        const QByteArray before = readall(out);
+        const QByteArray before = fx::fileBytes(out);
         const Status written = document.write(out, step.security, {}, true);
         ASSERT_TRUE(written.ok()) << written.error().toStdString();
-        const QByteArray now = readall(out);
+        const QByteArray now = fx::fileBytes(out);
         EXPECT_EQ(now.startsWith(before) && now.size() > before.size(), step.appends);
         EXPECT_EQ(document.appendedOnDisk(), step.appends);
         const QString opener = step.security.userPassword;

@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -123,11 +122,6 @@ ssize_t failingwrite(int fd, const void *data, size_t length)
     return done;
 }
 
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -348,7 +342,7 @@ TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
     ASSERT_TRUE(QFile::link(path("input.pdf"), path("link.pdf")));
     ASSERT_EQ(::link(QFile::encodeName(path("input.pdf")).constData(), QFile::encodeName(path("hard.pdf")).constData()), 0);
     QDir(dir.path()).mkdir("folder.pdf");
-    const QByteArray input = readall(path("input.pdf"));
+    const QByteArray input = fx::fileBytes(path("input.pdf"));
     const QStringList inputs{QFileInfo(path("input.pdf")).canonicalFilePath()};
 
     PdfOutputDocument document;
@@ -358,13 +352,13 @@ TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
     EXPECT_FALSE(document.write(path("folder.pdf"), {}, {}).ok());
     EXPECT_FALSE(document.write(path("missing/out.pdf"), {}, {}).ok());
     EXPECT_FALSE(document.write(QString(), {}, {}).ok());
-    EXPECT_EQ(readall(path("input.pdf")), input);
+    EXPECT_EQ(fx::fileBytes(path("input.pdf")), input);
 
     // A document pages were taken from is an input, whether or not the caller says so.
     auto source = PdfDocument::open(path("input.pdf")).document;
     ASSERT_TRUE(document.appendPage(source, 0).ok());
     EXPECT_FALSE(document.write(path("input.pdf"), {}, {}).ok());
-    EXPECT_EQ(readall(path("input.pdf")), input);
+    EXPECT_EQ(fx::fileBytes(path("input.pdf")), input);
 
     ASSERT_TRUE(document.write(path("earlier.pdf"), {}, inputs).ok());
     EXPECT_TRUE(pc::qpdfCheck(path("earlier.pdf")));
@@ -393,7 +387,7 @@ TEST_F(PdfWriterTest, AFailingDeviceFailsTheWriteAndLeavesNothingBehind)
             EXPECT_FALSE(fresh.ok()) << std::strerror(error);
             EXPECT_TRUE(written.error().contains(QString::fromLocal8Bit(std::strerror(error))))
                 << written.error().toStdString();
-            EXPECT_EQ(readall(path("earlier.pdf")), "earlier contents");
+            EXPECT_EQ(fx::fileBytes(path("earlier.pdf")), "earlier contents");
             EXPECT_EQ(leftovers(), QStringList{"earlier.pdf"}) << std::strerror(error) << " after " << allowed;
         }
     }
@@ -421,10 +415,10 @@ TEST(FileSinkTest, ARealFullDeviceFailsInsideQpdfWithoutEndingTheProcess)
 TEST_F(PdfWriterTest, TemporariesOfAKilledWriterGoAtTheNextWrite)
 {
     // A process killed in the middle of a write leaves its hidden temporary beside the target.
-    QProcess shell;
-    shell.start("/bin/sh", {"-c", "echo half > \"$0/.out.pdf.$$-3fa9.tmp\"; echo $$; kill -9 $$", dir.path()});
-    shell.waitForFinished(10000);
-    const QString pid = QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    const QString pid =
+        pc::runTool("/bin/sh", {"-c", "echo half > \"$0/.out.pdf.$$-3fa9.tmp\"; echo $$; kill -9 $$", dir.path()})
+            .text()
+            .trimmed();
     const QString killed = QStringLiteral(".out.pdf.%1-3fa9.tmp").arg(pid);
     const QString running = QStringLiteral(".out.pdf.%1-77.tmp").arg(::getpid()); // another write of this process
     ASSERT_TRUE(fx::writeBytes(path(running), "in the making"));
@@ -519,7 +513,7 @@ TEST_F(PdfWriterTest, UnreadableSourcePagesFailAsPagesOrFailTheWrite)
     ASSERT_TRUE(document.appendPage(source, 0).ok());
     ASSERT_TRUE(document.appendPage(source, 1).ok());
     ASSERT_TRUE(document.write(path("out.pdf"), {}, {}).ok());
-    const QByteArray earlier = readall(path("out.pdf"));
+    const QByteArray earlier = fx::fileBytes(path("out.pdf"));
 
     // The source's page contents are read at every write; cut them off under the document.
     QFile cut(path("source.pdf"));
@@ -527,7 +521,7 @@ TEST_F(PdfWriterTest, UnreadableSourcePagesFailAsPagesOrFailTheWrite)
     const Status again = document.write(path("out.pdf"), {}, {});
     EXPECT_FALSE(again.ok());
     EXPECT_FALSE(again.error().isEmpty());
-    EXPECT_EQ(readall(path("out.pdf")), earlier);
+    EXPECT_EQ(fx::fileBytes(path("out.pdf")), earlier);
     EXPECT_EQ(leftovers(), (QStringList{"out.pdf", "source.pdf"}));
 
     // A page whose contents cannot be read is refused when it is added, as a page.

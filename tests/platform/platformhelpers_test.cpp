@@ -3,11 +3,11 @@
 #include "platform/childprocess.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
+#include "support/toolrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -45,13 +45,13 @@ namespace {
 // What a process that was killed leaves: its folder "sorrelin-<its pid>-<random>" with a file.
 QString killedprocessfolder(const QString &temp)
 {
-    QProcess shell;
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
-                                            QStringLiteral("d=\"$0/sorrelin-$$-Ab12Cd\"; mkdir -m 700 \"$d\"; "
-                                                           "echo page > \"$d/pictures\"; echo \"$d\"; kill -9 $$"),
-                                            temp});
-    shell.waitForFinished(10000);
-    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    return checks::runTool(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"),
+                            QStringLiteral("d=\"$0/sorrelin-$$-Ab12Cd\"; mkdir -m 700 \"$d\"; "
+                                           "echo page > \"$d/pictures\"; echo \"$d\"; kill -9 $$"),
+                            temp})
+        .text()
+        .trimmed();
 }
 
 } // namespace

@@ -19,12 +19,6 @@ namespace fx = sorrelin::fixtures;
 
 namespace {
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Rows of `channels` samples of `bits` (8 or 16; 16 little-endian, see imagefixtures).
 QByteArray rows(int width, int height, int channels, int bits, const std::function<int(int, int, int)> &value)
 {
@@ -265,7 +259,7 @@ TEST_F(PngCodecTest, WrittenFilesKeepTheirKindPixelsAndResolution)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writepng(c.picture, path("out.png")).ok());
-        const QByteArray bytes = fileBytes(path("out.png"));
+        const QByteArray bytes = fx::fileBytes(path("out.png"));
         ASSERT_GT(bytes.size(), 26);
         EXPECT_EQ(int(uchar(bytes[24])), c.bitDepth);   // IHDR bit depth
         EXPECT_EQ(int(uchar(bytes[25])), c.colourType); // IHDR colour type
