@@ -1,5 +1,5 @@
 #include "engine/pageloader.h"
-#include "platform/imagefixtures.h"
+#include "support/imagefixtures.h"
 #include "platform/jpegcodec.h"
 #include "platform/pngcodec.h"
 #include "support/fixtures.h"

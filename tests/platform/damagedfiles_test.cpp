@@ -1,4 +1,4 @@
-#include "platform/imagefixtures.h"
+#include "support/imagefixtures.h"
 #include "platform/jpegcodec.h"
 #include "platform/pngcodec.h"
 #include "platform/tiffdecoder.h"

@@ -1,5 +1,5 @@
 // Coded data that a PDF takes as it is: a PNG's zlib stream and a TIFF's G4 strip.
-#include "imagefixtures.h"
+#include "support/imagefixtures.h"
 #include "support/imagechecks.h"
 #include "support/pdfchecks.h"
 #include "platform/jpegcodec.h"

@@ -1,4 +1,4 @@
-#include "platform/imagefixtures.h"
+#include "support/imagefixtures.h"
 #include "platform/tiffdecoder.h"
 #include "support/fixtures.h"
 

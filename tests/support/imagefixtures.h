@@ -56,8 +56,10 @@ struct JpegImage
     bool arithmetic = false;
     QByteArray exif;
     QByteArray pixels;
+    int quality = 95;
 };
 
+// The tests' one JPEG encoder.
 QByteArray encodeJpeg(const JpegImage &image);
 
 // An EXIF block ("Exif\0\0" + TIFF) with XResolution, YResolution and ResolutionUnit.

@@ -186,7 +186,7 @@ bool jpegencode(jpeg_compress_struct &c, JpegFailure &failure, const JpegImage &
     c.in_color_space = J_COLOR_SPACE(im.inSpace);
     jpeg_set_defaults(&c);
     jpeg_set_colorspace(&c, J_COLOR_SPACE(im.jpegSpace));
-    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_set_quality(&c, im.quality, TRUE);
     c.arith_code = im.arithmetic ? TRUE : FALSE;
     if (!im.jfif)
         c.write_JFIF_header = FALSE;
