@@ -1,6 +1,6 @@
 #include "previewfixtures.h"
 
-#include "support/fixtures.h"
+#include "support/imagefixtures.h"
 
 #include <QFile>
 
@@ -8,8 +8,6 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
-
-#include <tiffio.h>
 
 #include <vector>
 
@@ -54,47 +52,21 @@ bool writeShadedPdf(const QString &path, const ShadedPdf &options)
 
 bool writeGreyTiff(const QString &path, const GreyTiff &o)
 {
-    TIFF *tif = openTiffForWriting(path);
-    if (!tif)
-        return false;
-    bool ok = true;
-    for (int page = 0; page < o.pages && ok; ++page) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(o.width));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(o.height));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(o.compression));
-        TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(o.orientation));
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
-        if (o.tileSize > 0) {
-            TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(o.tileSize));
-            TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(o.tileSize));
-            std::vector<unsigned char> tile(size_t(o.tileSize) * o.tileSize);
-            for (int y0 = 0; y0 < o.height && ok; y0 += o.tileSize) {
-                for (int x0 = 0; x0 < o.width && ok; x0 += o.tileSize) {
-                    for (int y = 0; y < o.tileSize; ++y)
-                        for (int x = 0; x < o.tileSize; ++x)
-                            tile[size_t(y) * o.tileSize + x] = static_cast<unsigned char>(o.pixel(x0 + x, y0 + y, page));
-                    ok = TIFFWriteTile(tif, tile.data(), uint32_t(x0), uint32_t(y0), 0, 0) >= 0;
-                }
-            }
-        } else {
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(o.rowsPerStrip > 0 ? o.rowsPerStrip : o.height));
-            std::vector<unsigned char> row(size_t(o.width));
-            for (int y = 0; y < o.height && ok; ++y) {
-                for (int x = 0; x < o.width; ++x)
-                    row[size_t(x)] = static_cast<unsigned char>(o.pixel(x, y, page));
-                ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1;
-            }
-        }
-        ok = ok && TIFFWriteDirectory(tif) == 1;
+    std::vector<imagefixtures::TiffImage> images;
+    for (int page = 0; page < o.pages; ++page) {
+        QByteArray samples(qsizetype(o.width) * o.height, Qt::Uninitialized);
+        for (int y = 0; y < o.height; ++y)
+            for (int x = 0; x < o.width; ++x)
+                samples[qsizetype(y) * o.width + x] = static_cast<char>(o.pixel(x, y, page));
+        images.push_back({.width = o.width,
+                          .height = o.height,
+                          .compression = o.compression,
+                          .tileSize = o.tileSize,
+                          .rowsPerStrip = o.rowsPerStrip,
+                          .samples = samples,
+                          .orientation = o.orientation});
     }
-    TIFFClose(tif);
-    return ok;
+    return imagefixtures::writeTiffImages(path, images);
 }
 
 } // namespace sorrelin::fixtures

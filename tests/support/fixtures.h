@@ -26,9 +26,6 @@ struct TiffPage
     int resolutionUnit = 2; // 1 none, 2 inch, 3 centimetre
 };
 
-// Opens `path` for writing through libtiff with its messages silenced; null on failure.
-TIFF *openTiffForWriting(const QString &path);
-
 // Writes a TIFF with `pages` copies of `page`; false on failure.
 bool writeTiff(const QString &path, int pages, const TiffPage &page = TiffPage());
 
