@@ -1,8 +1,9 @@
 #include "engine/pageloader.h"
-#include "support/imagefixtures.h"
 #include "platform/jpegcodec.h"
 #include "platform/pngcodec.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/imagefixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -46,11 +47,9 @@ qint64 stripOffset(const QString &path, int index)
 
 } // namespace
 
-class PageLoaderTest : public testing::Test
+class PageLoaderTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
     PageLoader loader;
 };
 

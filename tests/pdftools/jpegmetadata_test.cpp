@@ -1,6 +1,7 @@
 #include "pdftools/qpdfencryptor.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
 
@@ -33,12 +34,10 @@ QJsonObject tags(const QString &path)
 const qpdfencryptor::ExifValues values{"150", "  Ann \u201CBee\u201D  ", "It\u2019s `here`", "a \\ b \u201Equote\u201C",
                                        qpdfencryptor::exifsoftware("4.4.5")};
 
-class JpegMetadataTest : public testing::Test
+class JpegMetadataTest : public sorrelin::fixtures::FolderTest
 {
 protected:
     void TearDown() override { setresourcesfolder(QString()); }
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
 };
 
 } // namespace

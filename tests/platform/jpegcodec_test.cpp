@@ -1,6 +1,7 @@
-#include "support/imagefixtures.h"
 #include "platform/jpegcodec.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/imagefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,12 +50,8 @@ Picture gradient(int width, int height, double xdpi, double ydpi)
 
 } // namespace
 
-class JpegCodecTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class JpegCodecTest : public sorrelin::fixtures::FolderTest
+{};
 
 TEST_F(JpegCodecTest, ColourSpacesDecodeToTheirKindAndOnlyYcbcrAndGreyCarryTheirData)
 {

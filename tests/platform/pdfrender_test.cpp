@@ -1,6 +1,7 @@
 #include "platform/pdfdocument.h"
 #include "platform/pdfrender.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 #include "support/imagechecks.h"
 #include "support/pdfchecks.h"
 
@@ -20,10 +21,9 @@ const std::string kRedCorner = "1 0 0 rg 0 0 40 40 re f";
 
 } // namespace
 
-class PdfRenderTest : public testing::Test
+class PdfRenderTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
     std::shared_ptr<PdfDocument> boxed(const QString &name, const std::vector<fx::BoxedPage> &pages,
                                        const std::string &parent = {})
     {
@@ -32,7 +32,6 @@ protected:
         EXPECT_TRUE(opened.ok()) << opened.message.toStdString();
         return opened.document;
     }
-    QTemporaryDir dir;
 };
 
 TEST_F(PdfRenderTest, PageSizeIsTheMediaBoxTruncated)

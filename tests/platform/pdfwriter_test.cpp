@@ -1,8 +1,9 @@
+#include "platform/filesink.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
-#include "platform/filesink.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 #include "support/imagechecks.h"
 #include "support/pdfchecks.h"
 
@@ -125,15 +126,13 @@ ssize_t failingwrite(int fd, const void *data, size_t length)
 
 } // namespace
 
-class PdfWriterTest : public testing::Test
+class PdfWriterTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
     QStringList leftovers() const
     {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-    QTemporaryDir dir;
 };
 
 struct PictureCase

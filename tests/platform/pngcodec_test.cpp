@@ -1,6 +1,7 @@
-#include "support/imagefixtures.h"
 #include "platform/pngcodec.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/imagefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,12 +58,8 @@ QRgb grey(int v)
 
 } // namespace
 
-class PngCodecTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class PngCodecTest : public sorrelin::fixtures::FolderTest
+{};
 
 TEST_F(PngCodecTest, EveryColourTypeAndDepthDecodesToItsKindOnWhite)
 {

@@ -1,6 +1,7 @@
-#include "support/imagefixtures.h"
 #include "platform/tiffdecoder.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/imagefixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,12 +78,8 @@ QByteArray withTag(QByteArray tiff, uint16_t tag, uint32_t value)
 
 } // namespace
 
-class TiffDecoderTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class TiffDecoderTest : public sorrelin::fixtures::FolderTest
+{};
 
 TEST_F(TiffDecoderTest, BilevelImagesStayOneBitInEveryCodingAndLayout)
 {

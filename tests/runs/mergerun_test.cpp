@@ -185,26 +185,12 @@ TEST(MergeRun, StatusLinesComeInTheOrderOfTheRows)
         f.add(QString::fromUtf8(name));
     QFile::remove(f.inputPath("gone.tif"));
     merged(f, QStringLiteral("m.pdf"));
-    std::mutex lock;
-    std::vector<std::string> steps;
-    sethandoverhook([&](std::string_view step) {
-        std::lock_guard guard(lock);
-        if (step != "replaced") // recompression's own hand-over after a smaller result
-            steps.emplace_back(step);
-    });
-    std::vector<double> sleeps;
-    setpausehook([&](double seconds) {
-        std::lock_guard guard(lock);
-        sleeps.push_back(seconds);
-    });
-    const bool ended = f.run();
-    sethandoverhook(nullptr);
-    setpausehook(nullptr);
-    ASSERT_TRUE(ended);
+    const auto trace = f.tracedrun();
+    ASSERT_TRUE(trace.ended);
     // A write step after each written row, then the tail; the workers never sleep.
-    EXPECT_EQ(steps, (std::vector<std::string>{"written", "recompressed", "written", "recompressed", "finishing",
-                                               "recompressed"}));
-    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(trace.steps, (std::vector<std::string>{"written", "recompressed", "written", "recompressed", "finishing",
+                                                     "recompressed"}));
+    EXPECT_TRUE(trace.pauses.empty());
     // A page of a PDF input is logged after it joined the file; an image page before it is read.
     // The missing last row leaves no " is being Saved" line, and goes into the error list.
     EXPECT_EQ(f.controller.state().snapshot().texttoadd.toStdString(),

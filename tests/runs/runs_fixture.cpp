@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace sorrelin::testing {
@@ -52,6 +53,25 @@ bool RunFixture::run()
     controller.state().requeststop();
     controller.waitforworkers();
     return false;
+}
+
+RunFixture::Trace RunFixture::tracedrun()
+{
+    Trace trace;
+    std::mutex lock; // the workers hand over on their own threads
+    sethandoverhook([&](std::string_view step) {
+        std::lock_guard guard(lock);
+        if (step != "replaced") // recompression's own hand-over after a smaller result
+            trace.steps.emplace_back(step);
+    });
+    setpausehook([&](double seconds) {
+        std::lock_guard guard(lock);
+        trace.pauses.push_back(seconds);
+    });
+    trace.ended = run();
+    sethandoverhook(nullptr);
+    setpausehook(nullptr);
+    return trace;
 }
 
 QString tool(const QString &program, const QStringList &arguments, int *code, const QByteArray &input)

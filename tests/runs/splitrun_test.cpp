@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -511,24 +510,10 @@ TEST(SplitRun, WritesAndHandOversFollowTheRoadAndWorkersNeverSleep)
         f.add(QString::fromUtf8(c.input));
         f.list.setCell(0, FileListModel::RangeColumn, QString::fromUtf8(c.range));
         f.options.fileformat = row(fileformatRows(), c.format);
-        std::mutex lock;
-        std::vector<std::string> steps;
-        sethandoverhook([&](std::string_view step) {
-            std::lock_guard guard(lock);
-            if (step != "replaced")
-                steps.emplace_back(step);
-        });
-        std::vector<double> sleeps;
-        setpausehook([&](double seconds) {
-            std::lock_guard guard(lock);
-            sleeps.push_back(seconds);
-        });
-        const bool ended = f.run();
-        sethandoverhook(nullptr);
-        setpausehook(nullptr);
-        ASSERT_TRUE(ended);
-        EXPECT_EQ(steps, c.steps) << c.input << " " << c.format << " " << c.range;
-        EXPECT_TRUE(sleeps.empty()) << c.input << " " << c.format << " " << c.range;
+        const auto trace = f.tracedrun();
+        ASSERT_TRUE(trace.ended);
+        EXPECT_EQ(trace.steps, c.steps) << c.input << " " << c.format << " " << c.range;
+        EXPECT_TRUE(trace.pauses.empty()) << c.input << " " << c.format << " " << c.range;
     }
 }
 

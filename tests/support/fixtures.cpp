@@ -19,6 +19,13 @@ namespace sorrelin::fixtures {
 
 namespace {
 
+void writeQpdf(QPDF &pdf, const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path); // the writer keeps the pointer
+    QPDFWriter writer(pdf, name.constData());
+    writer.write();
+}
+
 quint32 readU32(const QByteArray &data, qint64 at)
 {
     if (at < 0 || at + 4 > data.size())
@@ -119,9 +126,7 @@ bool writeJpegImagePdf(const QString &path, const char *filter, int bitsPerCompo
         page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 612 0 0 792 0 0 cm /Im0 Do Q"));
         QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
-        const QByteArray name = QFile::encodeName(path); // the writer keeps the pointer
-        QPDFWriter writer(pdf, name.constData());
-        writer.write();
+        writeQpdf(pdf, path);
         return true;
     } catch (const std::exception &) {
         return false;
@@ -192,9 +197,7 @@ bool writeBoxedPdf(const QString &path, const std::vector<BoxedPage> &pages, con
         }
         if (!parentMediaBox.empty())
             pdf.getRoot().getKey("/Pages").replaceKey("/MediaBox", QPDFObjectHandle::parse(parentMediaBox));
-        const QByteArray name = QFile::encodeName(path); // the writer keeps the pointer
-        QPDFWriter writer(pdf, name.constData());
-        writer.write();
+        writeQpdf(pdf, path);
         return true;
     } catch (const std::exception &) {
         return false;

@@ -2,6 +2,7 @@
 #include "pdftools/qpdfencryptor.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
 
@@ -92,11 +93,9 @@ void writePngRowsImagePdf(const QString &path, int pixels)
                                               std::to_string(pixels) + " >>"));
 }
 
-class QfTest : public testing::Test
+class QfTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-
     int qf(const QString &input, const QString &level, const QString &output)
     {
         const QString filter = path(QStringLiteral("level%1.qfilter").arg(level));
@@ -108,7 +107,6 @@ protected:
         return ck::runTool(resourcesfolder() + QStringLiteral("/qf"), arguments).exitCode;
     }
 
-    QTemporaryDir dir;
 };
 
 } // namespace
