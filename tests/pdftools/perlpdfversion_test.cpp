@@ -1,6 +1,7 @@
 #include "pdftools/qpdfencryptor.h"
 #include "platform/childprocess.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 #include "support/pdfchecks.h"
 #include "support/stoponcestarted.h"
 
@@ -18,12 +19,8 @@ namespace ck = sorrelin::checks;
 
 namespace {
 
-class PerlPdfVersionTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class PerlPdfVersionTest : public sorrelin::fixtures::FolderTest
+{};
 
 } // namespace
 

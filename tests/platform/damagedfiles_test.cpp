@@ -1,8 +1,8 @@
-#include "support/imagefixtures.h"
 #include "platform/jpegcodec.h"
 #include "platform/pngcodec.h"
 #include "platform/tiffdecoder.h"
 #include "support/fixtures.h"
+#include "support/imagefixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>

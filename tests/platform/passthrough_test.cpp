@@ -1,11 +1,12 @@
 // Coded data that a PDF takes as it is: a PNG's zlib stream and a TIFF's G4 strip.
-#include "support/imagefixtures.h"
-#include "support/imagechecks.h"
-#include "support/pdfchecks.h"
 #include "platform/jpegcodec.h"
 #include "platform/pdfwriter.h"
 #include "platform/pngcodec.h"
 #include "platform/tiffdecoder.h"
+#include "support/foldertest.h"
+#include "support/imagechecks.h"
+#include "support/imagefixtures.h"
+#include "support/pdfchecks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,11 +23,9 @@ namespace pc = sorrelin::checks;
 
 namespace {
 
-class PassThroughTest : public testing::Test
+class PassThroughTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-
     // Writes a one-page PDF of `picture`; its image's raw stream and DecodeParms, unparsed.
     bool writepdf(const Picture &picture, const QString &out, QByteArray &raw, std::string &parms)
     {
@@ -42,8 +41,6 @@ protected:
         parms = image.getDict().getKey("/DecodeParms").unparse();
         return true;
     }
-
-    QTemporaryDir dir;
 };
 
 // The IDAT data of a PNG file, joined.
