@@ -1,5 +1,6 @@
 #include "pdftools/qpdfencryptor.h"
 #include "platform/resources.h"
+#include "support/exifchecks.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/imagepdf.h"
@@ -27,8 +28,7 @@ bool writeJpeg(const QString &path)
 // The file's tags as exiftool reads them, keyed "group:tag".
 QJsonObject tags(const QString &path)
 {
-    const auto run = ck::runTool("exiftool", {"-j", "-G1", "-XMP:all", "-EXIF:all", path});
-    return QJsonDocument::fromJson(run.out).array().at(0).toObject();
+    return ck::exifTags(path, {"-G1", "-XMP:all", "-EXIF:all"});
 }
 
 const qpdfencryptor::ExifValues values{"150", "  Ann \u201CBee\u201D  ", "It\u2019s `here`", "a \\ b \u201Equote\u201C",

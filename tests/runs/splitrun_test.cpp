@@ -5,6 +5,7 @@
 #include "options/popuplists.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
+#include "support/exifchecks.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
 
@@ -382,11 +383,10 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     EXPECT_TRUE(QFile::exists(f.outPath("scan_1/scan 2.JPG")));
     const QImage rendered(f.outPath("scan_1/scan 1.JPG"));
     EXPECT_EQ(rendered.size(), QSize(612, 792));
-    const QString exif = tool(QStringLiteral("exiftool"), {f.outPath("scan/scan 09.JPG")});
-    for (const char *line : {"Artist                          : A. Author", "Creator                         : A. Author",
-                             "X Resolution                    : 200", "Y Resolution                    : 200",
-                             "Encoding Process                : Progressive DCT, Huffman coding"})
-        EXPECT_TRUE(exif.contains(QString::fromUtf8(line))) << line << "\n" << exif.toStdString();
+    const QJsonObject exif = ck::exifTags(f.outPath("scan/scan 09.JPG"));
+    for (const auto &[tag, value] : {std::pair{"Artist", "A. Author"}, {"Creator", "A. Author"}, {"XResolution", "200"},
+                                     {"YResolution", "200"}, {"EncodingProcess", "Progressive DCT, Huffman coding"}})
+        EXPECT_EQ(ck::exifValue(exif, QString::fromUtf8(tag)), QString::fromUtf8(value)) << tag;
     // The encoder writes no resolution of its own: JFIF gives the aspect ratio only, so no
     // viewer finds a size other than the stamped one.
     for (const QString &file : {f.outPath("scan/scan 09.JPG"), f.outPath("scan_1/scan 1.JPG")})

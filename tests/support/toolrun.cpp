@@ -22,7 +22,8 @@ ToolRun runTool(const QString &program, const QStringList &arguments, const Tool
         return run;
     }
     run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
+    if (!options.mergeChannels)
+        run.err = process.readAllStandardError();
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return run;
 }
