@@ -1,7 +1,7 @@
 #include "preview/pagerender.h"
 
-#include "previewfixtures.h"
 #include "support/fixtures.h"
+#include "support/previewfixtures.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

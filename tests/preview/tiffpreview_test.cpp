@@ -1,8 +1,8 @@
 #include "preview/tiffpreview.h"
 
 #include "platform/tiffreader.h"
-#include "previewfixtures.h"
 #include "support/fixtures.h"
+#include "support/previewfixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>

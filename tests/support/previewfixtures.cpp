@@ -1,6 +1,6 @@
 #include "previewfixtures.h"
 
-#include "support/imagefixtures.h"
+#include "imagefixtures.h"
 
 #include <QFile>
 
