@@ -12,6 +12,7 @@ namespace sorrelin::fixtures {
 class FolderTest : public testing::Test
 {
 protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     QString path(const QString &name) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
