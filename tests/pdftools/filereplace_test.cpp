@@ -14,8 +14,8 @@ using namespace sorrelin;
 TEST(FileReplace, TemporariesOfAKilledCopyGoAtTheNextReplace)
 {
     QTemporaryDir dir;
-    const checks::ToolRun shell =
-        checks::runTool("/bin/sh", {"-c", "echo half > \"$0/.doc.pdf.$$-Xy12Zq.tmp\"; echo $$; kill -9 $$", dir.path()});
+    const checks::ToolRun shell = checks::runTool(
+        "/bin/sh", {"-c", "echo half > \"$0/.doc.pdf.$$-Xy12Zq.tmp\"; echo $$; kill -9 $$", dir.path()});
     const QString killed = QStringLiteral(".doc.pdf.%1-Xy12Zq.tmp").arg(shell.text().trimmed());
     ASSERT_TRUE(QFileInfo::exists(dir.filePath(killed)));
     ASSERT_TRUE(fixtures::writeBytes(dir.filePath("new.pdf"), "new contents"));

@@ -10,7 +10,8 @@ namespace sorrelin::checks {
 
 QJsonObject exifTags(const QString &path, const QStringList &options)
 {
-    const ToolRun run = runTool(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j")} + options + QStringList{path});
+    const ToolRun run =
+        runTool(QStringLiteral("exiftool"), QStringList{QStringLiteral("-j")} + options + QStringList{path});
     return QJsonDocument::fromJson(run.out).array().at(0).toObject();
 }
 

@@ -109,16 +109,18 @@ std::vector<ImageRow> imageList(const QString &path, const QString &password)
 QImage extractedImage(const QString &pdf, const QString &folder)
 {
     QDir().mkpath(folder);
-    runTool(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
-                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, folder + QStringLiteral("/im")});
+    runTool(QStringLiteral("pdfimages"),
+            {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+             QStringLiteral("1"), pdf, folder + QStringLiteral("/im")});
     return QImage(folder + QStringLiteral("/im-000.png"));
 }
 
 QByteArray extractedJpeg(const QString &pdf, const QString &folder)
 {
     QDir().mkpath(folder);
-    runTool(QStringLiteral("pdfimages"), {QStringLiteral("-j"), QStringLiteral("-f"), QStringLiteral("1"),
-                                          QStringLiteral("-l"), QStringLiteral("1"), pdf, folder + QStringLiteral("/im")});
+    runTool(QStringLiteral("pdfimages"),
+            {QStringLiteral("-j"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+             pdf, folder + QStringLiteral("/im")});
     QFile file(folder + QStringLiteral("/im-000.jpg"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

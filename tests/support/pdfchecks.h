@@ -34,10 +34,10 @@ struct ImageRow
 {
     int page = 0;
     int num = 0;
-    QString type;   // image, mask, smask, stencil
+    QString type; // image, mask, smask, stencil
     int width = 0;
     int height = 0;
-    QString color;  // gray, rgb, cmyk, index, ...
+    QString color; // gray, rgb, cmyk, index, ...
     int comp = 0;
     int bpc = 0;
     QString enc;    // image (Flate or none), jpeg, ccitt, jbig2, ...
@@ -46,8 +46,8 @@ struct ImageRow
     int generation = 0;
     int xppi = 0;
     int yppi = 0;
-    QString size;   // as printed: "388B", "12.5K"
-    QString ratio;  // as printed: "3.2%"
+    QString size;  // as printed: "388B", "12.5K"
+    QString ratio; // as printed: "3.2%"
 };
 // The rows of `pdfimages -list`; empty when the tool fails.
 std::vector<ImageRow> imageList(const QString &path, const QString &password = QString());

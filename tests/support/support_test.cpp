@@ -18,7 +18,8 @@ namespace fx = sorrelin::fixtures;
 namespace ix = sorrelin::imagefixtures;
 
 class SupportTest : public fx::FolderTest
-{};
+{
+};
 
 TEST_F(SupportTest, ToolRunnerFeedsInputKeepsChannelsApartAndEndsAnOverrun)
 {
@@ -61,8 +62,12 @@ TEST_F(SupportTest, PdfInfoValuesAndPageSizesComeFromTheirColumns)
 
 TEST_F(SupportTest, ImageListRowsHoldEveryColumn)
 {
-    ASSERT_TRUE(fx::writeImagePdf(path("img.pdf"), {.pages = 2, .pageWidth = 144, .pageHeight = 72, .imageWidth = 300,
-                                                    .imageHeight = 150, .components = 1,
+    ASSERT_TRUE(fx::writeImagePdf(path("img.pdf"), {.pages = 2,
+                                                    .pageWidth = 144,
+                                                    .pageHeight = 72,
+                                                    .imageWidth = 300,
+                                                    .imageHeight = 150,
+                                                    .components = 1,
                                                     .filter = fx::ImageFilter::Dct}));
     const auto rows = ck::imageList(path("img.pdf"));
     ASSERT_EQ(rows.size(), 2u);
