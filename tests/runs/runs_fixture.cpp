@@ -2,7 +2,7 @@
 
 #include "platform/pause.h"
 #include "runs/runstarter.h"
-#include "support/toolrun.h"
+#include "support/pdfchecks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,9 +85,7 @@ QString tool(const QString &program, const QStringList &arguments, int *code, co
 
 int pagecount(const QString &pdf)
 {
-    int code = 0;
-    const QString out = tool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), pdf}, &code);
-    return code == 0 ? out.trimmed().toInt() : -1;
+    return checks::pageCount(pdf);
 }
 
 int row(const QStringList &rows, const char *text)
