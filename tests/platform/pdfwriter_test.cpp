@@ -5,9 +5,9 @@
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/imagechecks.h"
+#include "support/imagefixtures.h"
 #include "support/pdfchecks.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,8 +19,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
+
+#include <jpeglib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +32,7 @@
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
 namespace pc = sorrelin::checks;
+namespace ix = sorrelin::imagefixtures;
 
 namespace {
 
@@ -92,11 +96,19 @@ QImage colours(int width, int height)
 
 QByteArray jpegof(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const int components = grey ? 1 : 3;
+    const QImage rows = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    QByteArray pixels;
+    for (int y = 0; y < rows.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(rows.constScanLine(y)), qsizetype(rows.width()) * components);
+    return ix::encodeJpeg({.width = rows.width(),
+                           .height = rows.height(),
+                           .components = components,
+                           .inSpace = grey ? JCS_GRAYSCALE : JCS_RGB,
+                           .jpegSpace = grey ? JCS_GRAYSCALE : JCS_YCbCr,
+                           .pixels = pixels,
+                           .quality = 90});
 }
 
 // A picture as a JPEG decoder gives it: the decoded pixels with the file's data.
