@@ -1,7 +1,7 @@
 // fuzz_seeds <folder>: writes the seed corpora, one sub-folder per target, of small files made
 // here through the same C libraries the tests use.
-#include "imagefixtures.h"
 #include "support/fixtures.h"
+#include "support/imagefixtures.h"
 #include "support/imagepdf.h"
 #include "options/optionfixtures.h"
 

@@ -1,8 +1,10 @@
 #include "httpsserver.h"
 
+#include "support/files.h"
+#include "support/toolrun.h"
+
 #include <QFile>
 #include <QHostAddress>
-#include <QProcess>
 #include <QSslSocket>
 
 namespace sorrelin::fixtures {
@@ -13,11 +15,6 @@ constexpr int kMaxConnections = 4;
 constexpr int kLifetimeMs = 20000;
 constexpr qint64 kMaxRequestHead = 8192;
 
-QByteArray readfile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -25,21 +22,21 @@ TestCertificate makecertificate(const QString &folder, const QString &name, QStr
 {
     const QString key = folder + u'/' + name + QStringLiteral(".key");
     const QString cert = folder + u'/' + name + QStringLiteral(".pem");
-    QProcess openssl;
-    openssl.setProcessChannelMode(QProcess::MergedChannels);
-    openssl.start(QStringLiteral("openssl"),
+    const checks::ToolRun openssl = checks::runTool(
+        QStringLiteral("openssl"),
                   {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
                    QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
                    QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
                    QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
+                   QStringLiteral("subjectAltName=IP:127.0.0.1")},
+        {.mergeChannels = true, .timeLimitMs = 30000});
     TestCertificate result;
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
-        *error = QStringLiteral("openssl failed: ") + openssl.errorString() + u' ' + QString::fromLocal8Bit(openssl.readAll());
+    if (openssl.exitCode != 0) {
+        *error = QStringLiteral("openssl failed: ") + QString::fromLocal8Bit(openssl.out);
         return result;
     }
-    result.certificate = QSslCertificate(readfile(cert), QSsl::Pem);
-    result.key = QSslKey(readfile(key), QSsl::Ec, QSsl::Pem);
+    result.certificate = QSslCertificate(fileBytes(cert), QSsl::Pem);
+    result.key = QSslKey(fileBytes(key), QSsl::Ec, QSsl::Pem);
     if (!result.valid())
         *error = QStringLiteral("openssl wrote no usable certificate");
     return result;

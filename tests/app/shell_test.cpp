@@ -7,6 +7,7 @@
 #include "preview/previewpane.h"
 #include "runs/runstarter.h"
 #include "support/fixtures.h"
+#include "support/pdfchecks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QProcess>
 #include <QTest>
 #include <QTextEdit>
 
@@ -316,10 +316,6 @@ TEST(BundleResources, ManualAndPictureAreInTheResourcesFolder)
     EXPECT_GE(picture.width(), 200);
     EXPECT_EQ(picture.width(), picture.height());
 
-    QProcess qpdf;
-    qpdf.start("qpdf", {"--show-npages", resources.filePath("sorrelin.pdf")});
-    ASSERT_TRUE(qpdf.waitForFinished(30000));
-    EXPECT_EQ(qpdf.exitCode(), 0);
-    EXPECT_GE(QString::fromUtf8(qpdf.readAllStandardOutput()).trimmed().toInt(), 1);
+    EXPECT_GE(checks::pageCount(resources.filePath("sorrelin.pdf")), 1);
     EXPECT_EQ(getplistinfo("SorrelinUpdateServer").left(8), "https://");
 }

@@ -1,10 +1,10 @@
 // The installed program: `cmake --install` into a fresh prefix, then a run of the installed
 // headless runner, which must find its helpers under <prefix>/share/sorrelin.
 #include "support/fixtures.h"
+#include "support/toolrun.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,12 +21,8 @@ struct Ran
 
 Ran runprogram(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.waitForFinished(300000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
+    const auto run = sorrelin::checks::runTool(program, arguments, {.mergeChannels = true});
+    return {run.exitCode, run.text()};
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "platform/pdfdocument.h"
 #include "support/fixtures.h"
+#include "support/toolrun.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,12 +20,8 @@ struct Ran
 
 Ran runbench(const QStringList &arguments)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(SORRELIN_BENCH), arguments);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAll())};
+    const auto run = checks::runTool(QStringLiteral(SORRELIN_BENCH), arguments, {.mergeChannels = true, .timeLimitMs = 120000});
+    return {run.exitCode, run.text()};
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "engine/pageloader.h"
-#include "platform/imagefixtures.h"
 #include "platform/jpegcodec.h"
 #include "platform/pngcodec.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/imagefixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,12 +17,6 @@ namespace ix = sorrelin::imagefixtures;
 namespace fx = sorrelin::fixtures;
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 ix::TiffImage greyPage(int width, int height, int value, int compression = COMPRESSION_NONE)
 {
@@ -52,11 +47,9 @@ qint64 stripOffset(const QString &path, int index)
 
 } // namespace
 
-class PageLoaderTest : public testing::Test
+class PageLoaderTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
     PageLoader loader;
 };
 
@@ -201,7 +194,7 @@ TEST_F(PageLoaderTest, ADamagedPageFailsAloneAndTheFileStaysReadable)
     ASSERT_TRUE(ix::writeTiffImages(path("three.tif"), pages));
     const qint64 offset = stripOffset(path("three.tif"), 1);
     ASSERT_GT(offset, 0);
-    QByteArray bytes = fileBytes(path("three.tif"));
+    QByteArray bytes = fx::fileBytes(path("three.tif"));
     for (qint64 i = offset; i < offset + 16; ++i)
         bytes[i] = char(0xff);
     ASSERT_TRUE(fx::writeBytes(path("three.tif"), bytes));

@@ -8,7 +8,7 @@
 #include "preview/pagepreview.h"
 #include "preview/previewpane.h"
 #include "preview/previewwindow.h"
-#include "../preview/previewfixtures.h"
+#include "support/previewfixtures.h"
 #include "support/fixtures.h"
 
 #include <QComboBox>

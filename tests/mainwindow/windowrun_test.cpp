@@ -3,12 +3,12 @@
 #include "mainwindow/progresswheel.h"
 #include "runs/runstarter.h"
 #include "support/fixtures.h"
+#include "support/toolrun.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QProcess>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextEdit>
@@ -22,19 +22,14 @@ namespace {
 // qpdf's own check of a written file: exit code 0 means no errors or warnings.
 bool qpdfcheck(const QString &path, QString *output)
 {
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
-    qpdf.waitForFinished(60000);
-    *output = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
-    return qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+    const checks::ToolRun qpdf = checks::runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    *output = QString::fromUtf8(qpdf.out + qpdf.err);
+    return qpdf.exitCode == 0;
 }
 
 int pagecount(const QString &path)
 {
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path});
-    qpdf.waitForFinished(60000);
-    return QString::fromUtf8(qpdf.readAllStandardOutput()).trimmed().toInt();
+    return checks::runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), path}).out.trimmed().toInt();
 }
 
 } // namespace

@@ -47,10 +47,5 @@ bool writeJsonObject(const QString &path, const QJsonObject &object)
     return writeBytes(path, QJsonDocument(object).toJson());
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace sorrelin::fixtures

@@ -15,7 +15,5 @@ OptionSet distinctOptions();
 
 QJsonObject readJsonObject(const QString &path);
 bool writeJsonObject(const QString &path, const QJsonObject &object);
-// The file's bytes; empty when it cannot be read.
-QByteArray readBytes(const QString &path);
 
 } // namespace sorrelin::fixtures

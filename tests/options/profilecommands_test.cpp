@@ -1,5 +1,5 @@
 #include "optionfixtures.h"
-#include "scripteddialogs.h"
+#include "support/scriptedprofiledialogs.h"
 
 #include "options/profilecommands.h"
 #include "options/settingsprofile.h"
@@ -17,7 +17,7 @@
 using namespace sorrelin;
 using sorrelin::fixtures::distinctOptions;
 using sorrelin::fixtures::ScriptedBusyWheel;
-using sorrelin::fixtures::ScriptedDialogs;
+using sorrelin::fixtures::ScriptedProfileDialogs;
 
 namespace {
 
@@ -38,8 +38,8 @@ testing::Environment *const kDocumentsFolder = testing::AddGlobalTestEnvironment
 TEST(ProfileCommands, SaveAsksInTheDocumentsFolderAndSaysSavedOnceWritten)
 {
     QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    dialogs.saveAnswer = dir.filePath("mine.wbx");
+    ScriptedProfileDialogs<> dialogs;
+    dialogs.saveAnswers = {dir.filePath("mine.wbx")};
     EXPECT_EQ(savetoxml(distinctOptions(), dialogs), ProfileOutcome::Done);
 
     ASSERT_EQ(dialogs.saveRequests.size(), 1u);
@@ -58,7 +58,7 @@ TEST(ProfileCommands, SaveAsksInTheDocumentsFolderAndSaysSavedOnceWritten)
 
 TEST(ProfileCommands, CancelledSaveWritesAndShowsNothing)
 {
-    ScriptedDialogs dialogs;
+    ScriptedProfileDialogs<> dialogs;
     EXPECT_EQ(savetoxml(distinctOptions(), dialogs), ProfileOutcome::Cancelled);
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
@@ -67,8 +67,8 @@ TEST(ProfileCommands, FailedSaveNeverSaysSaved)
 {
     QTemporaryDir dir;
     for (const QString &path : {dir.filePath("gone/mine.wbx"), dir.path()}) {
-        ScriptedDialogs dialogs;
-        dialogs.saveAnswer = path;
+        ScriptedProfileDialogs<> dialogs;
+        dialogs.saveAnswers = {path};
         EXPECT_EQ(savetoxml(OptionSet(), dialogs), ProfileOutcome::Failed);
         ASSERT_EQ(dialogs.messages.size(), 1);
         const QString name = path.section('/', -1);
@@ -99,7 +99,7 @@ public:
                            [this](const OptionSet &loaded) { steps << "controls " + loaded.pdftitle; });
     }
 
-    ScriptedDialogs dialogs;
+    ScriptedProfileDialogs<> dialogs;
     ScriptedBusyWheel busy;
     QStringList steps;
 };
@@ -112,7 +112,7 @@ TEST(ProfileCommands, LoadReadsThePickedFileIntoTheControlsBeforeSayingSo)
     const QString path = dir.filePath("shared.wbx");
     ASSERT_TRUE(fixtures::writeBytes(path, "<SORRELIN><HF pdftitle=\"From file\"/><HF resizeto=\"-1\"/></SORRELIN>"));
     LoadSteps load;
-    load.dialogs.openAnswer = path;
+    load.dialogs.openAnswers = {path};
 
     OptionSet o;
     o.resizeto = 30;
@@ -137,7 +137,7 @@ TEST(ProfileCommands, LoadReadsThePickedFileIntoTheControlsBeforeSayingSo)
 
 TEST(ProfileCommands, CancelledLoadChangesNothingAndLeavesTheWheelHidden)
 {
-    ScriptedDialogs dialogs;
+    ScriptedProfileDialogs<> dialogs;
     ScriptedBusyWheel busy;
     OptionSet o = distinctOptions();
     EXPECT_EQ(loadfromxml(o, dialogs, busy, {}), ProfileOutcome::Cancelled);
@@ -164,9 +164,9 @@ TEST(ProfileCommands, BrokenOrUnreadableProfileChangesNothingAndSaysSo)
         {dir.filePath("missing.wbx"), "Settings File missing.wbx could not be loaded: the file cannot be read ("},
     };
     for (const auto &c : cases) {
-        ScriptedDialogs dialogs;
+        ScriptedProfileDialogs<> dialogs;
         ScriptedBusyWheel busy;
-        dialogs.openAnswer = c.path;
+        dialogs.openAnswers = {c.path};
         OptionSet o = distinctOptions();
         EXPECT_EQ(loadfromxml(o, dialogs, busy, {}), ProfileOutcome::Failed);
         EXPECT_EQ(o, distinctOptions());
@@ -181,9 +181,9 @@ TEST(ProfileCommands, WheelIsHiddenEvenWhenTheMessageThrows)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fixtures::writeBytes(dir.filePath("ok.wbx"), "<SORRELIN/>"));
-    ScriptedDialogs dialogs;
+    ScriptedProfileDialogs<> dialogs;
     ScriptedBusyWheel busy;
-    dialogs.openAnswer = dir.filePath("ok.wbx");
+    dialogs.openAnswers = {dir.filePath("ok.wbx")};
     dialogs.onMessage = [](const QString &) { throw std::runtime_error("message box failed"); };
     OptionSet o;
     EXPECT_THROW(loadfromxml(o, dialogs, busy, {}), std::runtime_error);

@@ -1,11 +1,11 @@
 #include "optionfixtures.h"
 
 #include "options/settingsprofile.h"
+#include "support/toolrun.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -43,11 +43,8 @@ QByteArray profileWith(const QByteArray &elements)
 
 std::pair<int, QString> runTool(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000))
-        return {-1, QString()};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
+    const checks::ToolRun run = checks::runTool(program, arguments, {.timeLimitMs = 30000});
+    return {run.exitCode, run.text().trimmed()};
 }
 
 } // namespace

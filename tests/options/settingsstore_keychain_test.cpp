@@ -2,9 +2,10 @@
 #include "optionfixtures.h"
 
 #include "options/settingsstore.h"
+#include "support/files.h"
+#include "support/toolrun.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -19,11 +20,9 @@ namespace {
 // What another Secret Service client finds under the item's attributes.
 QString lookedUp(const QString &service, const QString &key)
 {
-    QProcess tool;
-    tool.start("secret-tool", {"lookup", "user", key, "server", service});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return QStringLiteral("<none>");
-    return QString::fromUtf8(tool.readAllStandardOutput());
+    const checks::ToolRun tool =
+        checks::runTool("secret-tool", {"lookup", "user", key, "server", service}, {.timeLimitMs = 30000});
+    return tool.exitCode == 0 ? tool.text() : QStringLiteral("<none>");
 }
 
 } // namespace
@@ -41,7 +40,7 @@ TEST(SettingsStoreKeychain, PasswordsLiveInTheSecretServiceOnly)
     }
     EXPECT_EQ(lookedUp(service, "pdfpassword"), " view pw ");
     EXPECT_EQ(lookedUp(service, "pdffullpassword"), QString::fromUtf8("m\u00e4ster"));
-    const QByteArray stored = fixtures::readBytes(prefsPath);
+    const QByteArray stored = fixtures::fileBytes(prefsPath);
     EXPECT_FALSE(stored.contains("view pw"));
     EXPECT_FALSE(stored.contains("pdfpassword"));
 

@@ -35,7 +35,7 @@ protected:
         Savesettings(options, prefs, credentials);
     }
 
-    QByteArray prefsBytes() const { return fixtures::readBytes(prefsPath()); }
+    QByteArray prefsBytes() const { return fixtures::fileBytes(prefsPath()); }
 
     QTemporaryDir dir;
     MemoryCredentialStore credentials;

@@ -54,7 +54,7 @@ protected:
     void TearDown() override
     {
         setresourcesfolder(QString());
-        EXPECT_TRUE(ck::entries(privatetempfolder()).isEmpty()) << ck::entries(privatetempfolder()).join(' ').toStdString();
+        EXPECT_TRUE(fx::entries(privatetempfolder()).isEmpty()) << fx::entries(privatetempfolder()).join(' ').toStdString();
     }
     QString path(const QString &name) const { return dir.filePath(name); }
 
@@ -64,7 +64,7 @@ protected:
     void fakeqf(const QByteArray &script)
     {
         ASSERT_TRUE(fake.isValid());
-        ASSERT_TRUE(ck::writeScript(fake.filePath("qf"),
+        ASSERT_TRUE(fx::writeScript(fake.filePath("qf"),
                                     "#!/bin/sh\n[ \"$1\" = --unchanged-exit ] || exit 9\nshift\n" + script));
         setresourcesfolder(fake.path());
     }
@@ -75,7 +75,7 @@ protected:
         fx::ImagePdfOptions o = imageHeavy(1);
         o.userPassword = QStringLiteral("user pw");
         o.ownerPassword = QStringLiteral("owner pw");
-        return fx::writeImagePdf(file, o) ? ck::readAll(file) : QByteArray();
+        return fx::writeImagePdf(file, o) ? fx::fileBytes(file) : QByteArray();
     }
 
     QTemporaryDir dir;
@@ -87,22 +87,22 @@ protected:
 TEST_F(CompressPdfTest, RecompressesAnImageHeavyPdfInPlace)
 {
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy()));
-    const qint64 before = ck::fileSize(path("doc.pdf"));
+    const qint64 before = fx::fileSize(path("doc.pdf"));
     const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString());
     ASSERT_TRUE(status.ok()) << status.error().toStdString();
-    EXPECT_LT(ck::fileSize(path("doc.pdf")), before);
+    EXPECT_LT(fx::fileSize(path("doc.pdf")), before);
     EXPECT_TRUE(ck::qpdfCheck(path("doc.pdf")));
     EXPECT_EQ(ck::pageCount(path("doc.pdf")), 2);
     EXPECT_TRUE(ck::pdfText(path("doc.pdf")).contains("Page 2"));
-    EXPECT_EQ(ck::entries(dir.path()), QStringList{"doc.pdf"});
+    EXPECT_EQ(fx::entries(dir.path()), QStringList{"doc.pdf"});
 }
 
 TEST_F(CompressPdfTest, WritesIntoAnotherDestinationAndLeavesTheSource)
 {
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), imageHeavy(1)));
-    const QByteArray source = ck::readAll(path("in.pdf"));
+    const QByteArray source = fx::fileBytes(path("in.pdf"));
     ASSERT_TRUE(qpdfencryptor::compresspdf(path("in.pdf"), path("out.pdf"), "5", QString(), QString()).ok());
-    EXPECT_EQ(ck::readAll(path("in.pdf")), source);
+    EXPECT_EQ(fx::fileBytes(path("in.pdf")), source);
     EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
 }
 
@@ -126,14 +126,14 @@ TEST_F(CompressPdfTest, ReplacesOnlyByAStrictlySmallerSoundOutput)
     for (const auto &c : cases) {
         fakeqf(c.script);
         ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 2}));
-        const QByteArray before = ck::readAll(path("doc.pdf"));
+        const QByteArray before = fx::fileBytes(path("doc.pdf"));
         const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "3", QString(), QString());
         EXPECT_EQ(status.ok(), c.replaced) << c.name << ": " << status.error().toStdString();
         if (c.replaced)
-            EXPECT_EQ(ck::readAll(path("doc.pdf")), before.chopped(1)) << c.name;
+            EXPECT_EQ(fx::fileBytes(path("doc.pdf")), before.chopped(1)) << c.name;
         else
-            EXPECT_EQ(ck::readAll(path("doc.pdf")), before) << c.name;
-        EXPECT_TRUE(ck::entries(privatetempfolder()).isEmpty()) << c.name;
+            EXPECT_EQ(fx::fileBytes(path("doc.pdf")), before) << c.name;
+        EXPECT_TRUE(fx::entries(privatetempfolder()).isEmpty()) << c.name;
     }
 }
 
@@ -141,16 +141,16 @@ TEST_F(CompressPdfTest, MissingQfOrSourceChangesNothing)
 {
     setresourcesfolder(fake.path());
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
-    const QByteArray before = ck::readAll(path("doc.pdf"));
+    const QByteArray before = fx::fileBytes(path("doc.pdf"));
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString()).ok());
-    EXPECT_EQ(ck::readAll(path("doc.pdf")), before);
+    EXPECT_EQ(fx::fileBytes(path("doc.pdf")), before);
 
     setresourcesfolder(QString());
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("gone.pdf"), path("gone.pdf"), "9", QString(), QString()).ok());
     EXPECT_FALSE(QFileInfo::exists(path("gone.pdf")));
     ASSERT_TRUE(fx::writeBytes(path("broken.pdf"), "%PDF-1.4\nnot really\n"));
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("broken.pdf"), path("broken.pdf"), "9", QString(), QString()).ok());
-    EXPECT_EQ(ck::readAll(path("broken.pdf")), QByteArray("%PDF-1.4\nnot really\n"));
+    EXPECT_EQ(fx::fileBytes(path("broken.pdf")), QByteArray("%PDF-1.4\nnot really\n"));
 }
 
 TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
@@ -158,7 +158,7 @@ TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
     const QString started = path("started");
     fakeqf("touch '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
-    const QByteArray before = ck::readAll(path("doc.pdf"));
+    const QByteArray before = fx::fileBytes(path("doc.pdf"));
     Status status = Status::success();
     bool notSmaller = true;
     const qint64 elapsed = fx::stoponcestarted(started, [&] {
@@ -168,7 +168,7 @@ TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
     EXPECT_FALSE(status.ok());
     EXPECT_FALSE(notSmaller);
     EXPECT_TRUE(status.error().contains(QStringLiteral("was stopped"))) << status.error().toStdString();
-    EXPECT_EQ(ck::readAll(path("doc.pdf")), before);
+    EXPECT_EQ(fx::fileBytes(path("doc.pdf")), before);
 }
 
 TEST_F(CompressPdfTest, OutsideToolsGetTimeByTheSizeOfTheirWork)
@@ -210,7 +210,7 @@ TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndNoPassword)
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), o));
     ASSERT_TRUE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "7", "master key", "open sesame").ok());
 
-    const QStringList lines = QString::fromUtf8(ck::readAll(log)).split('\n');
+    const QStringList lines = QString::fromUtf8(fx::fileBytes(log)).split('\n');
     ASSERT_GE(lines.size(), 5);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(lines[i].startsWith(privatetempfolder() + '/')) << lines[i].toStdString();
@@ -233,13 +233,13 @@ TEST_F(CompressPdfTest, LockedSourceKeepsPasswordsPermissionsAndInformation)
     o.subject = QStringLiteral("Subject");
     o.keywords = QStringLiteral("one, two");
     ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
-    const qint64 before = ck::fileSize(path("locked.pdf"));
+    const qint64 before = fx::fileSize(path("locked.pdf"));
 
     for (const auto &[owner, user] : {std::pair<QString, QString>{"owner pw", "user pw"}, {QString(), "user pw"}}) {
         ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
         const Status status = qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", owner, user);
         ASSERT_TRUE(status.ok()) << status.error().toStdString();
-        EXPECT_LT(ck::fileSize(path("locked.pdf")), before);
+        EXPECT_LT(fx::fileSize(path("locked.pdf")), before);
         EXPECT_EQ(ck::pageCount(path("locked.pdf")), -1); // needs a password
         EXPECT_TRUE(ck::qpdfCheck(path("locked.pdf"), "user pw"));
         EXPECT_EQ(ck::pageCount(path("locked.pdf"), "user pw"), 2);
@@ -275,7 +275,7 @@ TEST_F(CompressPdfTest, AFullDiskUnderTheLockedRoadFailsItAndChangesNothing)
     FileSink::setwritecallfortests(nullptr);
     EXPECT_FALSE(status.ok());
     EXPECT_TRUE(status.error().contains(qt_error_string(ENOSPC))) << status.error().toStdString();
-    EXPECT_EQ(ck::readAll(path("locked.pdf")), before);
+    EXPECT_EQ(fx::fileBytes(path("locked.pdf")), before);
 }
 
 TEST_F(CompressPdfTest, LockedSourceThatNeitherPasswordOpensIsLeftAlone)
@@ -284,7 +284,7 @@ TEST_F(CompressPdfTest, LockedSourceThatNeitherPasswordOpensIsLeftAlone)
     ASSERT_FALSE(before.isEmpty());
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "wrong", "also wrong").ok());
     EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", QString(), QString()).ok());
-    EXPECT_EQ(ck::readAll(path("locked.pdf")), before);
+    EXPECT_EQ(fx::fileBytes(path("locked.pdf")), before);
 }
 
 TEST_F(CompressPdfTest, RestrictedButOpenSourceKeepsItsEncryptionAsQfWroteIt)
@@ -308,9 +308,9 @@ TEST_F(CompressPdfTest, PathsWithBlanksQuotesAndShellCharacters)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString file = folder + "/x `y` & z.pdf";
     ASSERT_TRUE(fx::writeImagePdf(file, imageHeavy(1)));
-    const qint64 before = ck::fileSize(file);
+    const qint64 before = fx::fileSize(file);
     ASSERT_TRUE(qpdfencryptor::compresspdf(file, file, "8", QString(), QString()).ok());
-    EXPECT_LT(ck::fileSize(file), before);
+    EXPECT_LT(fx::fileSize(file), before);
     EXPECT_TRUE(ck::qpdfCheck(file));
 }
 

@@ -1,6 +1,8 @@
 #include "pdftools/qpdfencryptor.h"
 #include "platform/resources.h"
+#include "support/exifchecks.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
 
@@ -26,19 +28,16 @@ bool writeJpeg(const QString &path)
 // The file's tags as exiftool reads them, keyed "group:tag".
 QJsonObject tags(const QString &path)
 {
-    const auto run = ck::runTool("exiftool", {"-j", "-G1", "-XMP:all", "-EXIF:all", path});
-    return QJsonDocument::fromJson(run.output).array().at(0).toObject();
+    return ck::exifTags(path, {"-G1", "-XMP:all", "-EXIF:all"});
 }
 
 const qpdfencryptor::ExifValues values{"150", "  Ann \u201CBee\u201D  ", "It\u2019s `here`", "a \\ b \u201Equote\u201C",
                                        qpdfencryptor::exifsoftware("4.4.5")};
 
-class JpegMetadataTest : public testing::Test
+class JpegMetadataTest : public sorrelin::fixtures::FolderTest
 {
 protected:
     void TearDown() override { setresourcesfolder(QString()); }
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
 };
 
 } // namespace
@@ -105,12 +104,12 @@ TEST_F(JpegMetadataTest, FallsBackToExiftoolWithAnArgumentList)
     QTemporaryDir fake;
     ASSERT_TRUE(QDir(fake.path()).mkpath("exiftool"));
     const QByteArray log = QFile::encodeName(path("args.log"));
-    ASSERT_TRUE(ck::writeScript(fake.filePath("exiftool/exiftool"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + "'\n"));
+    ASSERT_TRUE(fx::writeScript(fake.filePath("exiftool/exiftool"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + "'\n"));
     setresourcesfolder(fake.path());
 
     const Status status = qpdfencryptor::updateexif(path("odd 'name'.jpg"), values);
     EXPECT_TRUE(status.ok()) << status.error().toStdString();
-    EXPECT_EQ(QString::fromUtf8(ck::readAll(QFile::decodeName(log))).split('\n', Qt::SkipEmptyParts),
+    EXPECT_EQ(QString::fromUtf8(fx::fileBytes(QFile::decodeName(log))).split('\n', Qt::SkipEmptyParts),
               qpdfencryptor::exiftoolarguments(path("odd 'name'.jpg"), values));
 }
 

@@ -158,8 +158,7 @@ TEST(PageResize, ResultOutlivesTheSourceDocumentAndItsFile)
     EXPECT_TRUE(ck::qpdfCheck(out));
     EXPECT_EQ(ck::pageCount(out), 1);
     EXPECT_TRUE(ck::pdfText(out).contains("Page 2"));
-    const auto info = ck::runTool("pdfinfo", {out}).output;
-    EXPECT_TRUE(info.contains("612 x 792 pts")) << info.toStdString();
+    EXPECT_EQ(ck::pageSize(ck::pdfInfo(out)), QSizeF(612, 792));
 }
 
 TEST(PageResize, AnnotationAppearancesAreDrawnIntoTheNewPage)
@@ -205,7 +204,7 @@ TEST(PageResize, WholeFileRedrawsEveryPageInOrder)
                 << path.toStdString() << " page " << i + 1;
     }
     EXPECT_EQ(ck::pdfText(letter).count("Page 1"), 2);
-    EXPECT_EQ(ck::entries(dir.path()), QStringList({"in.pdf", "letter.pdf", "own.pdf"}));
+    EXPECT_EQ(fx::entries(dir.path()), QStringList({"in.pdf", "letter.pdf", "own.pdf"}));
 }
 
 TEST(PageResize, WholeFileFailuresLeaveNoFileAndNeverReplaceTheSource)
@@ -213,7 +212,7 @@ TEST(PageResize, WholeFileFailuresLeaveNoFileAndNeverReplaceTheSource)
     QTemporaryDir dir;
     const QString source = dir.filePath("in.pdf");
     ASSERT_TRUE(fx::writePdf(source, {.pages = 2}));
-    const QByteArray before = ck::readAll(source);
+    const QByteArray before = fx::fileBytes(source);
     ASSERT_TRUE(fx::writeBytes(dir.filePath("broken.pdf"), "%PDF-1.4\nnot a pdf"));
     const struct
     {
@@ -232,6 +231,6 @@ TEST(PageResize, WholeFileFailuresLeaveNoFileAndNeverReplaceTheSource)
         EXPECT_FALSE(status.ok()) << c.name;
         EXPECT_FALSE(status.error().isEmpty()) << c.name;
     }
-    EXPECT_EQ(ck::readAll(source), before);
-    EXPECT_EQ(ck::entries(dir.path()), QStringList({"broken.pdf", "in.pdf"}));
+    EXPECT_EQ(fx::fileBytes(source), before);
+    EXPECT_EQ(fx::entries(dir.path()), QStringList({"broken.pdf", "in.pdf"}));
 }

@@ -1,6 +1,7 @@
 #include "pdftools/qpdfencryptor.h"
 #include "platform/childprocess.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 #include "support/pdfchecks.h"
 #include "support/stoponcestarted.h"
 
@@ -18,12 +19,8 @@ namespace ck = sorrelin::checks;
 
 namespace {
 
-class PerlPdfVersionTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class PerlPdfVersionTest : public sorrelin::fixtures::FolderTest
+{};
 
 } // namespace
 
@@ -36,10 +33,10 @@ TEST_F(PerlPdfVersionTest, WritesTheCodesHeaderVersionKeepingTheLength)
     } cases[] = {{0, "1.0"}, {4, "1.4"}, {8, "2.0"}, {9, "1.6"}, {10, "1.4"}, {11, "1.4"}, {12, "1.7"}, {17, "1.7"}};
     for (const auto &c : cases) {
         ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 2}));
-        QByteArray before = ck::readAll(path("doc.pdf"));
+        QByteArray before = fx::fileBytes(path("doc.pdf"));
         const Status status = qpdfencryptor::perlpdfversion(path("doc.pdf"), c.code);
         ASSERT_TRUE(status.ok()) << status.error().toStdString();
-        const QByteArray after = ck::readAll(path("doc.pdf"));
+        const QByteArray after = fx::fileBytes(path("doc.pdf"));
         EXPECT_EQ(after.size(), before.size());
         EXPECT_TRUE(after.startsWith("%PDF-" + QByteArray(c.header) + "\n")) << c.code;
         EXPECT_EQ(after.mid(8), before.mid(8)) << "only the header changes";
@@ -53,19 +50,19 @@ TEST_F(PerlPdfVersionTest, AHangingPerlEndsAtTheStopRequestAndLeavesTheFile)
     // A perl first on the PATH that never ends.
     QTemporaryDir bin;
     const QString started = bin.filePath("started");
-    ASSERT_TRUE(ck::writeScript(bin.filePath("perl"),
+    ASSERT_TRUE(fx::writeScript(bin.filePath("perl"),
                                 "#!/bin/sh\ntouch '" + QFile::encodeName(started) + "'\nexec sleep 600\n"));
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", QFile::encodeName(bin.path()) + ':' + savedPath);
     ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 2}));
-    const QByteArray before = ck::readAll(path("doc.pdf"));
+    const QByteArray before = fx::fileBytes(path("doc.pdf"));
     Status status = Status::success();
     const qint64 elapsed = fx::stoponcestarted(
         started, [&] { status = qpdfencryptor::perlpdfversion(path("doc.pdf"), 4); });
     qputenv("PATH", savedPath);
     EXPECT_LT(elapsed, 5000);
     EXPECT_FALSE(status.ok());
-    EXPECT_EQ(ck::readAll(path("doc.pdf")), before);
+    EXPECT_EQ(fx::fileBytes(path("doc.pdf")), before);
 }
 
 TEST_F(PerlPdfVersionTest, RewritesOnlyTheFirstOccurrenceOnTheFirstLine)
@@ -85,7 +82,7 @@ TEST_F(PerlPdfVersionTest, RewritesOnlyTheFirstOccurrenceOnTheFirstLine)
     for (const auto &c : cases) {
         ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), c.before));
         ASSERT_TRUE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok()) << c.name;
-        EXPECT_EQ(ck::readAll(path("doc.pdf")), c.after) << c.name;
+        EXPECT_EQ(fx::fileBytes(path("doc.pdf")), c.after) << c.name;
     }
 }
 
@@ -96,17 +93,17 @@ TEST_F(PerlPdfVersionTest, PatchesFilesWhoseNamesMeanSomethingToAShellOrToPerl)
         ASSERT_TRUE(fx::writeBytes(file, "%PDF-1.3\nrest\n"));
         const Status status = qpdfencryptor::perlpdfversion(file, 7);
         EXPECT_TRUE(status.ok()) << name << ": " << status.error().toStdString();
-        EXPECT_EQ(ck::readAll(file), QByteArray("%PDF-1.7\nrest\n")) << name;
+        EXPECT_EQ(fx::fileBytes(file), QByteArray("%PDF-1.7\nrest\n")) << name;
         EXPECT_FALSE(QFileInfo::exists(file + "_orig.pdf")) << name;
     }
-    EXPECT_EQ(ck::entries(dir.path()).size(), 6);
+    EXPECT_EQ(fx::entries(dir.path()).size(), 6);
 }
 
 TEST_F(PerlPdfVersionTest, AProtectedFileStaysReadable)
 {
     ASSERT_TRUE(fx::writePdf(path("locked.pdf"), {.pages = 1, .userPassword = "user", .ownerPassword = "owner"}));
     ASSERT_TRUE(qpdfencryptor::perlpdfversion(path("locked.pdf"), 15).ok());
-    EXPECT_TRUE(ck::readAll(path("locked.pdf")).startsWith("%PDF-1.7"));
+    EXPECT_TRUE(fx::fileBytes(path("locked.pdf")).startsWith("%PDF-1.7"));
     EXPECT_TRUE(ck::qpdfCheck(path("locked.pdf"), "user"));
 }
 
@@ -115,7 +112,7 @@ TEST_F(PerlPdfVersionTest, RefusesUnknownCodesAndMissingFiles)
     ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), "%PDF-1.3\n"));
     for (int code : {-1, 18, 22})
         EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), code).ok()) << code;
-    EXPECT_EQ(ck::readAll(path("doc.pdf")), QByteArray("%PDF-1.3\n"));
+    EXPECT_EQ(fx::fileBytes(path("doc.pdf")), QByteArray("%PDF-1.3\n"));
     EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("missing.pdf"), 4).ok());
     EXPECT_FALSE(QFileInfo::exists(path("missing.pdf")));
 }
@@ -141,7 +138,7 @@ TEST_F(PerlPdfVersionTest, FailingOrMissingPerlLeavesTheFileAsItWas)
     const QByteArray path0 = qgetenv("PATH");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(ck::writeScript(bin.filePath("perl"), c.script));
+        ASSERT_TRUE(fx::writeScript(bin.filePath("perl"), c.script));
         ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), original));
         if (!c.staleBackup.isEmpty()) {
             ASSERT_TRUE(fx::writeBytes(path("doc.pdf_orig.pdf"), c.staleBackup));
@@ -149,12 +146,12 @@ TEST_F(PerlPdfVersionTest, FailingOrMissingPerlLeavesTheFileAsItWas)
         qputenv("PATH", QFile::encodeName(bin.path()));
         EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok());
         qputenv("PATH", path0);
-        EXPECT_EQ(ck::readAll(path("doc.pdf")), original);
+        EXPECT_EQ(fx::fileBytes(path("doc.pdf")), original);
         EXPECT_FALSE(QFileInfo::exists(path("doc.pdf_orig.pdf")));
     }
 
     qputenv("PATH", "/nonexistent");
     EXPECT_FALSE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok());
     qputenv("PATH", path0);
-    EXPECT_EQ(ck::readAll(path("doc.pdf")), original);
+    EXPECT_EQ(fx::fileBytes(path("doc.pdf")), original);
 }

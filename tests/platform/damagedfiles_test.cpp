@@ -1,8 +1,8 @@
-#include "platform/imagefixtures.h"
 #include "platform/jpegcodec.h"
 #include "platform/pngcodec.h"
 #include "platform/tiffdecoder.h"
 #include "support/fixtures.h"
+#include "support/imagefixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,12 +20,6 @@ namespace ix = sorrelin::imagefixtures;
 namespace fx = sorrelin::fixtures;
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray pattern(int size)
 {
@@ -97,7 +91,7 @@ TEST(DamagedFiles, SeededByteDamageGivesAPictureOrAFailure)
     for (const Format &f : formats) {
         SCOPED_TRACE(f.name);
         ASSERT_TRUE(f.write());
-        const QByteArray good = fileBytes(source);
+        const QByteArray good = fx::fileBytes(source);
         ASSERT_TRUE(f.decode(source));
         int failures = 0;
         for (int round = 0; round < 150; ++round) {

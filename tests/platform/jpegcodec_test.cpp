@@ -1,6 +1,7 @@
-#include "platform/imagefixtures.h"
 #include "platform/jpegcodec.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/imagefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,6 @@ namespace ix = sorrelin::imagefixtures;
 namespace fx = sorrelin::fixtures;
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QByteArray flat(int width, int height, std::initializer_list<int> values)
 {
@@ -55,12 +50,8 @@ Picture gradient(int width, int height, double xdpi, double ydpi)
 
 } // namespace
 
-class JpegCodecTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class JpegCodecTest : public sorrelin::fixtures::FolderTest
+{};
 
 TEST_F(JpegCodecTest, ColourSpacesDecodeToTheirKindAndOnlyYcbcrAndGreyCarryTheirData)
 {
@@ -206,14 +197,14 @@ TEST_F(JpegCodecTest, SettingsReachTheFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writejpeg(picture, path("s.jpg"), c.settings).ok());
-        const QByteArray bytes = fileBytes(path("s.jpg"));
+        const QByteArray bytes = fx::fileBytes(path("s.jpg"));
         EXPECT_EQ(bytes.contains("\xff\xc2"), c.progressive);  // SOF2
         EXPECT_EQ(bytes.contains("\xff\xc0"), !c.progressive); // SOF0
         EXPECT_TRUE(decodejpeg(path("s.jpg")).ok());
     }
     ASSERT_TRUE(writejpeg(picture, path("low.jpg"), {.quality = 10}).ok());
     ASSERT_TRUE(writejpeg(picture, path("high.jpg"), {.quality = 100}).ok());
-    EXPECT_LT(fileBytes(path("low.jpg")).size(), fileBytes(path("high.jpg")).size());
+    EXPECT_LT(fx::fileBytes(path("low.jpg")).size(), fx::fileBytes(path("high.jpg")).size());
     ASSERT_TRUE(writejpeg(picture, path("odd.jpg"), {.quality = 500, .dctMethod = 9}).ok());
 }
 

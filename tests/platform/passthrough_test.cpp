@@ -1,10 +1,12 @@
 // Coded data that a PDF takes as it is: a PNG's zlib stream and a TIFF's G4 strip.
-#include "imagefixtures.h"
-#include "pdfchecks.h"
 #include "platform/jpegcodec.h"
 #include "platform/pdfwriter.h"
 #include "platform/pngcodec.h"
 #include "platform/tiffdecoder.h"
+#include "support/foldertest.h"
+#include "support/imagechecks.h"
+#include "support/imagefixtures.h"
+#include "support/pdfchecks.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,15 +22,13 @@
 
 using namespace sorrelin;
 namespace ix = sorrelin::imagefixtures;
-namespace pc = sorrelin::pdfchecks;
+namespace pc = sorrelin::checks;
 
 namespace {
 
-class PassThroughTest : public testing::Test
+class PassThroughTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-
     // Writes a one-page PDF of `picture`; its image's raw stream and DecodeParms, unparsed.
     bool writepdf(const Picture &picture, const QString &out, QByteArray &raw, std::string &parms)
     {
@@ -44,8 +44,6 @@ protected:
         parms = image.getDict().getKey("/DecodeParms").unparse();
         return true;
     }
-
-    QTemporaryDir dir;
 };
 
 // The IDAT data of a PNG file, joined.
@@ -164,7 +162,7 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
         QByteArray raw;
         std::string parms;
         ASSERT_TRUE(writepdf(picture, out, raw, parms));
-        EXPECT_TRUE(pc::qpdfcheck(out));
+        EXPECT_TRUE(pc::qpdfCheck(out));
         if (c.passed) {
             EXPECT_EQ(raw, idat(file));
             const int colours = picture.kind() == Picture::Kind::Rgb ? 3 : 1;
@@ -185,7 +183,7 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
             }
         }
         // Whatever way it went in, the PDF shows the decoded pixels.
-        const QImage extracted = pc::extractedimage(out, path(QString::fromUtf8(c.name)));
+        const QImage extracted = pc::extractedImage(out, path(QString::fromUtf8(c.name)));
         EXPECT_TRUE(picture.kind() == Picture::Kind::Rgb ? pc::samergb(extracted, picture.image())
                                                          : pc::samegrey(extracted, picture.image()));
     }
@@ -235,12 +233,12 @@ TEST_F(PassThroughTest, AFaxG4StripGoesInAsItIs)
         QByteArray raw;
         std::string parms;
         ASSERT_TRUE(writepdf(picture, out, raw, parms));
-        EXPECT_TRUE(pc::qpdfcheck(out));
-        EXPECT_EQ(pc::imagelist(out).at(0).encoding, "ccitt");
+        EXPECT_TRUE(pc::qpdfCheck(out));
+        EXPECT_EQ(pc::imageList(out).at(0).enc, "ccitt");
         if (c.passed) {
             EXPECT_EQ(raw, picture.g4Data());
         }
-        EXPECT_TRUE(pc::samegrey(pc::extractedimage(out, path(QString::fromUtf8(c.name))), picture.image()));
+        EXPECT_TRUE(pc::samegrey(pc::extractedImage(out, path(QString::fromUtf8(c.name))), picture.image()));
     }
 }
 

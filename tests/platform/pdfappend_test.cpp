@@ -1,7 +1,7 @@
 #include "platform/pdfdocument.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
-#include "pdfchecks.h"
+#include "support/pdfchecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
-namespace pc = sorrelin::pdfchecks;
+namespace pc = sorrelin::checks;
 
 namespace {
 
@@ -83,11 +83,6 @@ Written contentsof(const QString &path, const QString &password)
     return written;
 }
 
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -119,23 +114,23 @@ TEST(PdfAppendTest, PagesAppendedToTheWrittenFileMatchAWholeWrite)
             ASSERT_TRUE(document.appendPicturePage(picture, 100 + page, 200 - page).ok());
             const Status written = document.write(appended, c.security, {}, true);
             ASSERT_TRUE(written.ok()) << written.error().toStdString();
-            const QByteArray now = readall(appended);
+            const QByteArray now = fx::fileBytes(appended);
             // Past the first write, the file grows by the new page only.
             if (page > 1) {
                 EXPECT_TRUE(now.startsWith(before)) << page;
             }
             EXPECT_EQ(document.appendedOnDisk(), page > 1);
             before = now;
-            EXPECT_TRUE(pc::qpdfcheck(appended, c.opener)) << page;
+            EXPECT_TRUE(pc::qpdfCheck(appended, c.opener)) << page;
             const auto opened = PdfDocument::open(appended, c.opener);
             ASSERT_TRUE(opened.ok()) << page;
             EXPECT_EQ(opened.document->pageCount(), page);
             EXPECT_EQ(PdfDocument::open(appended).locked(), *c.opener != 0 && c.security.userPassword.size() > 0);
             if (!c.security.ownerPassword.isEmpty()) {
-                const QString shown = pc::showencryption(appended, c.opener);
+                const QString shown = pc::showEncryption(appended, c.opener);
                 EXPECT_TRUE(shown.contains("R = 6")) << shown.toStdString();
                 EXPECT_TRUE(shown.contains("stream encryption method: AESv3")) << shown.toStdString();
-                EXPECT_TRUE(pc::showencryption(appended, c.security.ownerPassword).contains("Supplied password is owner password"));
+                EXPECT_TRUE(pc::showEncryption(appended, c.security.ownerPassword).contains("Supplied password is owner password"));
             }
         }
         ASSERT_TRUE(document.write(whole, c.security, {}).ok());
@@ -147,7 +142,7 @@ TEST(PdfAppendTest, PagesAppendedToTheWrittenFileMatchAWholeWrite)
         EXPECT_EQ(a.contents, w.contents);
         EXPECT_EQ(a.info, w.info);
         if (c.security.userPassword.isEmpty()) {
-            EXPECT_EQ(pc::imagelist(appended).size(), 4u);
+            EXPECT_EQ(pc::imageList(appended).size(), 4u);
         }
     }
 }
@@ -197,14 +192,14 @@ TEST(PdfAppendTest, AnythingButNewPicturePagesOnTheSameFileWritesItWhole)
         SCOPED_TRACE(step.name);
         step.before(document);
         pages = document.pageCount();
-        const QByteArray before = readall(out);
+        const QByteArray before = fx::fileBytes(out);
         const Status written = document.write(out, step.security, {}, true);
         ASSERT_TRUE(written.ok()) << written.error().toStdString();
-        const QByteArray now = readall(out);
+        const QByteArray now = fx::fileBytes(out);
         EXPECT_EQ(now.startsWith(before) && now.size() > before.size(), step.appends);
         EXPECT_EQ(document.appendedOnDisk(), step.appends);
         const QString opener = step.security.userPassword;
-        EXPECT_TRUE(pc::qpdfcheck(out, opener));
+        EXPECT_TRUE(pc::qpdfCheck(out, opener));
         EXPECT_EQ(PdfDocument::open(out, opener).document->pageCount(), pages);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),

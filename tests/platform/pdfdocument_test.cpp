@@ -1,5 +1,6 @@
 #include "platform/pdfdocument.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 
 #include <QTemporaryDir>
 
@@ -8,12 +9,8 @@
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
 
-class PdfDocumentTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class PdfDocumentTest : public sorrelin::fixtures::FolderTest
+{};
 
 TEST_F(PdfDocumentTest, OpensPlainDocumentWithPagesAndInformation)
 {

@@ -1,7 +1,9 @@
 #include "platform/pdfdocument.h"
 #include "platform/pdfrender.h"
 #include "support/fixtures.h"
-#include "pdfchecks.h"
+#include "support/foldertest.h"
+#include "support/imagechecks.h"
+#include "support/pdfchecks.h"
 
 #include <QTemporaryDir>
 
@@ -11,7 +13,7 @@
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
-namespace pc = sorrelin::pdfchecks;
+namespace pc = sorrelin::checks;
 
 namespace {
 
@@ -19,19 +21,17 @@ const std::string kRedCorner = "1 0 0 rg 0 0 40 40 re f";
 
 } // namespace
 
-class PdfRenderTest : public testing::Test
+class PdfRenderTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    std::shared_ptr<PdfDocument> boxed(const QString &name, const std::vector<pc::BoxedPage> &pages,
+    std::shared_ptr<PdfDocument> boxed(const QString &name, const std::vector<fx::BoxedPage> &pages,
                                        const std::string &parent = {})
     {
-        EXPECT_TRUE(pc::writeboxedpdf(path(name), pages, parent));
+        EXPECT_TRUE(fx::writeBoxedPdf(path(name), pages, parent));
         auto opened = PdfDocument::open(path(name));
         EXPECT_TRUE(opened.ok()) << opened.message.toStdString();
         return opened.document;
     }
-    QTemporaryDir dir;
 };
 
 TEST_F(PdfRenderTest, PageSizeIsTheMediaBoxTruncated)
@@ -47,7 +47,7 @@ TEST_F(PdfRenderTest, PageSizeIsTheMediaBoxTruncated)
         {"[10 20 110.9 220.5]", {100, 200}},
         {"", {300, 400}}, // from the page tree
     };
-    std::vector<pc::BoxedPage> pages;
+    std::vector<fx::BoxedPage> pages;
     for (const Case &c : cases)
         pages.push_back({.mediaBox = c.mediaBox, .cropBox = "[0 0 50 50]"});
     auto document = boxed("boxes.pdf", pages, "[0 0 300 400]");
@@ -66,7 +66,7 @@ TEST_F(PdfRenderTest, RendersThroughTheMediaBoxAt72DpiOnWhite)
     struct Case
     {
         const char *name;
-        pc::BoxedPage page;
+        fx::BoxedPage page;
         QSize size;
         QPoint red;   // inside the red square
         QPoint white; // outside it
@@ -137,7 +137,7 @@ TEST_F(PdfRenderTest, PagesBeyondThePixelLimitFailBeforeAnythingIsDrawn)
     const std::vector<std::string> huge{"[0 0 16385 16384]", "[0 0 3000000000 3000000000]",
                                         "[0 0 100000000000000000000.5 10]", "[-2000000000 0 2000000000 100]",
                                         "[0 0 20000 20000]"};
-    std::vector<pc::BoxedPage> pages;
+    std::vector<fx::BoxedPage> pages;
     for (const std::string &box : huge)
         pages.push_back({.mediaBox = box, .content = kRedCorner});
     auto document = boxed("huge.pdf", pages);

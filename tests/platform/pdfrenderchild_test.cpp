@@ -6,8 +6,9 @@
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
 #include "support/fixtures.h"
+#include "support/imagechecks.h"
+#include "support/pdfchecks.h"
 #include "support/stoponcestarted.h"
-#include "pdfchecks.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
-namespace pc = sorrelin::pdfchecks;
+namespace pc = sorrelin::checks;
 
 namespace {
 
@@ -74,9 +75,9 @@ class PdfRenderChildTest : public testing::Test
 protected:
     void TearDown() override { setresourcesfolder(QString()); }
     QString path(const QString &name) const { return dir.filePath(name); }
-    std::shared_ptr<PdfDocument> boxed(const QString &name, const std::vector<pc::BoxedPage> &pages)
+    std::shared_ptr<PdfDocument> boxed(const QString &name, const std::vector<fx::BoxedPage> &pages)
     {
-        EXPECT_TRUE(pc::writeboxedpdf(path(name), pages));
+        EXPECT_TRUE(fx::writeBoxedPdf(path(name), pages));
         return PdfDocument::open(path(name)).document;
     }
     std::shared_ptr<PdfDocument> redcorner(const QString &name, const std::string &mediaBox, int side)
@@ -92,7 +93,7 @@ TEST_F(PdfRenderChildTest, PagesAreDrawnAtTheSizeAskedForThroughTheMediaBox)
     struct Case
     {
         const char *name;
-        pc::BoxedPage page;
+        fx::BoxedPage page;
         QSize pixels;
         QPoint red;
         QPoint white;

@@ -1,14 +1,15 @@
+#include "platform/filesink.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
-#include "platform/filesink.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
-#include "pdfchecks.h"
+#include "support/foldertest.h"
+#include "support/imagechecks.h"
+#include "support/imagefixtures.h"
+#include "support/pdfchecks.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -18,8 +19,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
+
+#include <jpeglib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +31,8 @@
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
-namespace pc = sorrelin::pdfchecks;
+namespace pc = sorrelin::checks;
+namespace ix = sorrelin::imagefixtures;
 
 namespace {
 
@@ -91,11 +96,19 @@ QImage colours(int width, int height)
 
 QByteArray jpegof(const QImage &image)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const int components = grey ? 1 : 3;
+    const QImage rows = image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    QByteArray pixels;
+    for (int y = 0; y < rows.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(rows.constScanLine(y)), qsizetype(rows.width()) * components);
+    return ix::encodeJpeg({.width = rows.width(),
+                           .height = rows.height(),
+                           .components = components,
+                           .inSpace = grey ? JCS_GRAYSCALE : JCS_RGB,
+                           .jpegSpace = grey ? JCS_GRAYSCALE : JCS_YCbCr,
+                           .pixels = pixels,
+                           .quality = 90});
 }
 
 // A picture as a JPEG decoder gives it: the decoded pixels with the file's data.
@@ -122,23 +135,16 @@ ssize_t failingwrite(int fd, const void *data, size_t length)
     return done;
 }
 
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
-class PdfWriterTest : public testing::Test
+class PdfWriterTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
     QStringList leftovers() const
     {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
-    QTemporaryDir dir;
 };
 
 struct PictureCase
@@ -175,21 +181,21 @@ TEST_F(PdfWriterTest, PicturesGoInLosslesslyInTheirOwnKind)
         PdfOutputDocument document;
         ASSERT_TRUE(document.appendPicturePage(c.picture, 300, 200).ok());
         ASSERT_TRUE(document.write(out, {}, {}).ok());
-        EXPECT_TRUE(pc::qpdfcheck(out));
+        EXPECT_TRUE(pc::qpdfCheck(out));
 
-        const auto images = pc::imagelist(out);
+        const auto images = pc::imageList(out);
         ASSERT_EQ(images.size(), 1u);
         EXPECT_EQ(images[0].width, c.picture.width());
         EXPECT_EQ(images[0].height, c.picture.height());
-        EXPECT_EQ(images[0].colour, c.colour);
-        EXPECT_EQ(images[0].bitsPerComponent, c.bits);
-        EXPECT_EQ(images[0].encoding, c.encoding);
+        EXPECT_EQ(images[0].color, c.colour);
+        EXPECT_EQ(images[0].bpc, c.bits);
+        EXPECT_EQ(images[0].enc, c.encoding);
 
         const QString folder = path(QString::fromUtf8(c.name));
         if (QByteArray(c.encoding) == "jpeg") {
-            EXPECT_EQ(pc::extractedjpeg(out, folder), c.picture.jpegData()) << "the JPEG data must be embedded as it is";
+            EXPECT_EQ(pc::extractedJpeg(out, folder), c.picture.jpegData()) << "the JPEG data must be embedded as it is";
         } else {
-            const QImage extracted = pc::extractedimage(out, folder);
+            const QImage extracted = pc::extractedImage(out, folder);
             if (c.picture.kind() == Picture::Kind::Rgb)
                 EXPECT_TRUE(pc::samergb(extracted, c.picture.image()));
             else
@@ -206,10 +212,10 @@ TEST_F(PdfWriterTest, CcittDataDecodesToTheSameBlackAndWhite)
     PdfOutputDocument document;
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(mono), 301, 97).ok());
     ASSERT_TRUE(document.write(path("fax.pdf"), {}, {}).ok());
-    ASSERT_EQ(pc::imagelist(path("fax.pdf")).at(0).encoding, "ccitt");
-    const pc::ToolRun rendered = pc::run("pdftoppm", {"-r", "288", "-gray", "-png", "-singlefile", path("fax.pdf"),
+    ASSERT_EQ(pc::imageList(path("fax.pdf")).at(0).enc, "ccitt");
+    const pc::ToolRun rendered = pc::runTool("pdftoppm", {"-r", "288", "-gray", "-png", "-singlefile", path("fax.pdf"),
                                                       path("fax")});
-    ASSERT_EQ(rendered.exitCode, 0) << rendered.err.toStdString();
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.err.constData();
     const QImage page = QImage(path("fax.png")).convertToFormat(QImage::Format_Grayscale8);
     ASSERT_EQ(page.size(), mono.size() * 4);
     int wrong = 0;
@@ -233,8 +239,8 @@ TEST_F(PdfWriterTest, PagesTakeTheirSizeInPointsWhateverThePicture)
         ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(20, 10)), size.width, size.height).ok());
     EXPECT_EQ(document.pageCount(), 3);
     ASSERT_TRUE(document.write(path("sizes.pdf"), {}, {}).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("sizes.pdf")));
-    const auto info = pc::pdfinfo(path("sizes.pdf"), true);
+    EXPECT_TRUE(pc::qpdfCheck(path("sizes.pdf")));
+    const auto info = pc::pdfInfo(path("sizes.pdf"), true);
     EXPECT_EQ(info.value("Pages"), "3");
     for (size_t i = 0; i < sizes.size(); ++i)
         EXPECT_TRUE(info.value(QStringLiteral("Page %1 size").arg(i + 1)).startsWith(sizes[i].shown))
@@ -254,7 +260,7 @@ TEST_F(PdfWriterTest, UnusablePagesAreRefusedAndLeaveTheDocumentAsItWas)
     EXPECT_FALSE(document.appendPicturePage(Picture(), 100, 100).ok());
     EXPECT_EQ(document.pageCount(), 1);
     ASSERT_TRUE(document.write(path("one.pdf"), {}, {}).ok());
-    EXPECT_EQ(pc::pdfinfo(path("one.pdf")).value("Pages"), "1");
+    EXPECT_EQ(pc::pdfInfo(path("one.pdf")).value("Pages"), "1");
 }
 
 TEST_F(PdfWriterTest, InformationIsWrittenAndEmptyTextsLeftOut)
@@ -264,7 +270,7 @@ TEST_F(PdfWriterTest, InformationIsWrittenAndEmptyTextsLeftOut)
                       .producer = "Sorrelin"});
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(4, 4)), 72, 72).ok());
     ASSERT_TRUE(document.write(path("info.pdf"), {}, {}).ok());
-    const auto info = pc::pdfinfo(path("info.pdf"));
+    const auto info = pc::pdfInfo(path("info.pdf"));
     EXPECT_EQ(info.value("Title"), "Quarterly – Ü");
     EXPECT_EQ(info.value("Subject"), "Scans");
     EXPECT_EQ(info.value("Creator"), "Sorrelin");
@@ -297,8 +303,8 @@ TEST_F(PdfWriterTest, PasswordsEncryptWithAes256AndTheAskedPermissions)
         ASSERT_TRUE(written.ok()) << written.error().toStdString();
 
         const QString opener = c.security.userPassword;
-        EXPECT_TRUE(pc::qpdfcheck(out, opener.isEmpty() ? c.security.ownerPassword : opener));
-        const QString asUser = pc::showencryption(out, opener);
+        EXPECT_TRUE(pc::qpdfCheck(out, opener.isEmpty() ? c.security.ownerPassword : opener));
+        const QString asUser = pc::showEncryption(out, opener);
         EXPECT_TRUE(asUser.contains("R = 6")) << asUser.toStdString();
         EXPECT_TRUE(asUser.contains("file encryption method: AESv3"));
         EXPECT_TRUE(asUser.contains("Supplied password is user password"));
@@ -309,13 +315,13 @@ TEST_F(PdfWriterTest, PasswordsEncryptWithAes256AndTheAskedPermissions)
         EXPECT_TRUE(asUser.contains("modify anything: allowed"));
 
         if (!c.security.ownerPassword.isEmpty()) {
-            EXPECT_TRUE(pc::showencryption(out, c.security.ownerPassword).contains("Supplied password is owner password"));
+            EXPECT_TRUE(pc::showEncryption(out, c.security.ownerPassword).contains("Supplied password is owner password"));
         }
         if (!opener.isEmpty()) {
             EXPECT_TRUE(PdfDocument::open(out).locked());
             // Without an owner password of its own, the file still keeps its restrictions.
-            EXPECT_FALSE(pc::showencryption(out, QString()).contains("Supplied password is owner password"));
-            EXPECT_FALSE(pc::showencryption(out, opener).contains("owner password"));
+            EXPECT_FALSE(pc::showEncryption(out, QString()).contains("Supplied password is owner password"));
+            EXPECT_FALSE(pc::showEncryption(out, opener).contains("owner password"));
         }
     }
 }
@@ -325,7 +331,7 @@ TEST_F(PdfWriterTest, NoPasswordWritesAPlainFile)
     PdfOutputDocument document;
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(5, 5)), 10, 10).ok());
     ASSERT_TRUE(document.write(path("plain.pdf"), {.allowCopy = true, .allowPrint = false}, {}).ok());
-    EXPECT_TRUE(pc::showencryption(path("plain.pdf")).contains("File is not encrypted"));
+    EXPECT_TRUE(pc::showEncryption(path("plain.pdf")).contains("File is not encrypted"));
 }
 
 TEST_F(PdfWriterTest, WritingAgainReplacesTheFileWithEveryPageSoFar)
@@ -334,7 +340,7 @@ TEST_F(PdfWriterTest, WritingAgainReplacesTheFileWithEveryPageSoFar)
     for (int page = 1; page <= 3; ++page) {
         ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(10, 10 * page)), 100, 100 * page).ok());
         ASSERT_TRUE(document.write(path("growing.pdf"), {"u", "o", false, false}, {}).ok());
-        EXPECT_TRUE(pc::qpdfcheck(path("growing.pdf"), "u"));
+        EXPECT_TRUE(pc::qpdfCheck(path("growing.pdf"), "u"));
         EXPECT_EQ(PdfDocument::open(path("growing.pdf"), "u").document->pageCount(), page);
     }
     EXPECT_EQ(leftovers(), QStringList{"growing.pdf"});
@@ -347,7 +353,7 @@ TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
     ASSERT_TRUE(QFile::link(path("input.pdf"), path("link.pdf")));
     ASSERT_EQ(::link(QFile::encodeName(path("input.pdf")).constData(), QFile::encodeName(path("hard.pdf")).constData()), 0);
     QDir(dir.path()).mkdir("folder.pdf");
-    const QByteArray input = readall(path("input.pdf"));
+    const QByteArray input = fx::fileBytes(path("input.pdf"));
     const QStringList inputs{QFileInfo(path("input.pdf")).canonicalFilePath()};
 
     PdfOutputDocument document;
@@ -357,16 +363,16 @@ TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
     EXPECT_FALSE(document.write(path("folder.pdf"), {}, {}).ok());
     EXPECT_FALSE(document.write(path("missing/out.pdf"), {}, {}).ok());
     EXPECT_FALSE(document.write(QString(), {}, {}).ok());
-    EXPECT_EQ(readall(path("input.pdf")), input);
+    EXPECT_EQ(fx::fileBytes(path("input.pdf")), input);
 
     // A document pages were taken from is an input, whether or not the caller says so.
     auto source = PdfDocument::open(path("input.pdf")).document;
     ASSERT_TRUE(document.appendPage(source, 0).ok());
     EXPECT_FALSE(document.write(path("input.pdf"), {}, {}).ok());
-    EXPECT_EQ(readall(path("input.pdf")), input);
+    EXPECT_EQ(fx::fileBytes(path("input.pdf")), input);
 
     ASSERT_TRUE(document.write(path("earlier.pdf"), {}, inputs).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
+    EXPECT_TRUE(pc::qpdfCheck(path("earlier.pdf")));
     QStringList expected{"earlier.pdf", "hard.pdf", "input.pdf", "link.pdf"};
     EXPECT_EQ(leftovers(), expected) << "no temporary file stays behind";
 }
@@ -392,12 +398,12 @@ TEST_F(PdfWriterTest, AFailingDeviceFailsTheWriteAndLeavesNothingBehind)
             EXPECT_FALSE(fresh.ok()) << std::strerror(error);
             EXPECT_TRUE(written.error().contains(QString::fromLocal8Bit(std::strerror(error))))
                 << written.error().toStdString();
-            EXPECT_EQ(readall(path("earlier.pdf")), "earlier contents");
+            EXPECT_EQ(fx::fileBytes(path("earlier.pdf")), "earlier contents");
             EXPECT_EQ(leftovers(), QStringList{"earlier.pdf"}) << std::strerror(error) << " after " << allowed;
         }
     }
     ASSERT_TRUE(document.write(path("earlier.pdf"), {}, {}).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("earlier.pdf")));
+    EXPECT_TRUE(pc::qpdfCheck(path("earlier.pdf")));
 }
 
 TEST(FileSinkTest, ARealFullDeviceFailsInsideQpdfWithoutEndingTheProcess)
@@ -420,10 +426,10 @@ TEST(FileSinkTest, ARealFullDeviceFailsInsideQpdfWithoutEndingTheProcess)
 TEST_F(PdfWriterTest, TemporariesOfAKilledWriterGoAtTheNextWrite)
 {
     // A process killed in the middle of a write leaves its hidden temporary beside the target.
-    QProcess shell;
-    shell.start("/bin/sh", {"-c", "echo half > \"$0/.out.pdf.$$-3fa9.tmp\"; echo $$; kill -9 $$", dir.path()});
-    shell.waitForFinished(10000);
-    const QString pid = QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    const QString pid =
+        pc::runTool("/bin/sh", {"-c", "echo half > \"$0/.out.pdf.$$-3fa9.tmp\"; echo $$; kill -9 $$", dir.path()})
+            .text()
+            .trimmed();
     const QString killed = QStringLiteral(".out.pdf.%1-3fa9.tmp").arg(pid);
     const QString running = QStringLiteral(".out.pdf.%1-77.tmp").arg(::getpid()); // another write of this process
     ASSERT_TRUE(fx::writeBytes(path(running), "in the making"));
@@ -455,16 +461,16 @@ TEST_F(PdfWriterTest, PagesOfOtherDocumentsAreCopiedAsTheyStandAndKeptAlive)
     } // only the output document holds the sources now
     EXPECT_EQ(document.pageCount(), 5);
     ASSERT_TRUE(document.write(path("copied.pdf"), {}, {}).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("copied.pdf")));
+    EXPECT_TRUE(pc::qpdfCheck(path("copied.pdf")));
 
-    const pc::ToolRun text = pc::run("pdftotext", {"-layout", path("copied.pdf"), "-"});
-    const QStringList pages = text.out.split(u'\f', Qt::SkipEmptyParts);
+    const pc::ToolRun text = pc::runTool("pdftotext", {"-layout", path("copied.pdf"), "-"});
+    const QStringList pages = text.text().split(u'\f', Qt::SkipEmptyParts);
     ASSERT_GE(pages.size(), 5);
     const QStringList expected{"Page 3", "Page 1", "Page 2", "Page 3", "Page 1"};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(pages[i].trimmed(), expected[i]) << i;
-    EXPECT_TRUE(pc::pdfinfo(path("copied.pdf"), true).value("Page 1 size").startsWith("300 x 400 pts"));
-    EXPECT_TRUE(pc::showencryption(path("copied.pdf")).contains("File is not encrypted"));
+    EXPECT_TRUE(pc::pdfInfo(path("copied.pdf"), true).value("Page 1 size").startsWith("300 x 400 pts"));
+    EXPECT_TRUE(pc::showEncryption(path("copied.pdf")).contains("File is not encrypted"));
 }
 
 TEST_F(PdfWriterTest, PagesOfAnotherQpdfNeedTheirOwner)
@@ -484,8 +490,8 @@ TEST_F(PdfWriterTest, PagesOfAnotherQpdfNeedTheirOwner)
     ASSERT_TRUE(document.appendPage(helper, owner).ok());
     owner.reset();
     ASSERT_TRUE(document.write(path("foreign.pdf"), {}, {}).ok());
-    EXPECT_TRUE(pc::qpdfcheck(path("foreign.pdf")));
-    EXPECT_TRUE(pc::pdfinfo(path("foreign.pdf"), true).value("Page 1 size").startsWith("144 x 72 pts"));
+    EXPECT_TRUE(pc::qpdfCheck(path("foreign.pdf")));
+    EXPECT_TRUE(pc::pdfInfo(path("foreign.pdf"), true).value("Page 1 size").startsWith("144 x 72 pts"));
 }
 
 TEST(PdfImageStreamsTest, JpegDataIsEmbeddedOnlyWhenItsFrameMatches)
@@ -511,14 +517,14 @@ TEST_F(PdfWriterTest, UnreadableSourcePagesFailAsPagesOrFailTheWrite)
     std::string content;
     for (int i = 0; i < 20000; ++i)
         content += "0 0 1 rg " + std::to_string(i % 500) + " 10 5 5 re f\n";
-    ASSERT_TRUE(pc::writeboxedpdf(path("source.pdf"), {{.content = content}, {.content = content}}));
+    ASSERT_TRUE(fx::writeBoxedPdf(path("source.pdf"), {{.content = content}, {.content = content}}));
     PdfOutputDocument document;
     auto source = PdfDocument::open(path("source.pdf")).document;
     ASSERT_TRUE(source);
     ASSERT_TRUE(document.appendPage(source, 0).ok());
     ASSERT_TRUE(document.appendPage(source, 1).ok());
     ASSERT_TRUE(document.write(path("out.pdf"), {}, {}).ok());
-    const QByteArray earlier = readall(path("out.pdf"));
+    const QByteArray earlier = fx::fileBytes(path("out.pdf"));
 
     // The source's page contents are read at every write; cut them off under the document.
     QFile cut(path("source.pdf"));
@@ -526,7 +532,7 @@ TEST_F(PdfWriterTest, UnreadableSourcePagesFailAsPagesOrFailTheWrite)
     const Status again = document.write(path("out.pdf"), {}, {});
     EXPECT_FALSE(again.ok());
     EXPECT_FALSE(again.error().isEmpty());
-    EXPECT_EQ(readall(path("out.pdf")), earlier);
+    EXPECT_EQ(fx::fileBytes(path("out.pdf")), earlier);
     EXPECT_EQ(leftovers(), (QStringList{"out.pdf", "source.pdf"}));
 
     // A page whose contents cannot be read is refused when it is added, as a page.
@@ -555,7 +561,7 @@ TEST_F(PdfWriterTest, PictureDataWaitsInAPrivateFolderThatGoesWithTheDocument)
         ASSERT_EQ(::stat(QFile::encodeName(spool[0].filePath()).constData(), &mode), 0);
         EXPECT_EQ(mode.st_mode & 0777, 0700u);
         ASSERT_TRUE(document.write(path("spooled.pdf"), {}, {}).ok());
-        EXPECT_TRUE(pc::qpdfcheck(path("spooled.pdf")));
+        EXPECT_TRUE(pc::qpdfCheck(path("spooled.pdf")));
     }
     EXPECT_TRUE(folders().isEmpty());
     if (savedTmp.isNull())

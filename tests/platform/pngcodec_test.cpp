@@ -1,6 +1,7 @@
-#include "platform/imagefixtures.h"
 #include "platform/pngcodec.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/imagefixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,6 @@ namespace ix = sorrelin::imagefixtures;
 namespace fx = sorrelin::fixtures;
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Rows of `channels` samples of `bits` (8 or 16; 16 little-endian, see imagefixtures).
 QByteArray rows(int width, int height, int channels, int bits, const std::function<int(int, int, int)> &value)
@@ -63,12 +58,8 @@ QRgb grey(int v)
 
 } // namespace
 
-class PngCodecTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class PngCodecTest : public sorrelin::fixtures::FolderTest
+{};
 
 TEST_F(PngCodecTest, EveryColourTypeAndDepthDecodesToItsKindOnWhite)
 {
@@ -265,7 +256,7 @@ TEST_F(PngCodecTest, WrittenFilesKeepTheirKindPixelsAndResolution)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writepng(c.picture, path("out.png")).ok());
-        const QByteArray bytes = fileBytes(path("out.png"));
+        const QByteArray bytes = fx::fileBytes(path("out.png"));
         ASSERT_GT(bytes.size(), 26);
         EXPECT_EQ(int(uchar(bytes[24])), c.bitDepth);   // IHDR bit depth
         EXPECT_EQ(int(uchar(bytes[25])), c.colourType); // IHDR colour type

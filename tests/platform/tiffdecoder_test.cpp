@@ -1,6 +1,7 @@
-#include "platform/imagefixtures.h"
 #include "platform/tiffdecoder.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/imagefixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,12 +61,6 @@ int grey(int x, int y)
     return (x * 13 + y * 7) & 0xff;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Sets a LONG or SHORT value of the first directory of a little-endian TIFF.
 QByteArray withTag(QByteArray tiff, uint16_t tag, uint32_t value)
 {
@@ -83,12 +78,8 @@ QByteArray withTag(QByteArray tiff, uint16_t tag, uint32_t value)
 
 } // namespace
 
-class TiffDecoderTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class TiffDecoderTest : public sorrelin::fixtures::FolderTest
+{};
 
 TEST_F(TiffDecoderTest, BilevelImagesStayOneBitInEveryCodingAndLayout)
 {
@@ -446,7 +437,7 @@ TEST_F(TiffDecoderTest, DamagedFilesFailWithoutPrintingAnything)
 
     QStringList damaged;
     for (const char *name : {"g4.tif", "lzw.tif", "deflate.tif", "jpeg.tif"}) {
-        const QByteArray good = fileBytes(path(name));
+        const QByteArray good = fx::fileBytes(path(name));
         QByteArray garbled = good;
         for (qsizetype i = 8; i < 8 + 40 && i < garbled.size(); ++i)
             garbled[i] = char(0xff - i);
@@ -480,7 +471,7 @@ TEST_F(TiffDecoderTest, DamagedFilesFailWithoutPrintingAnything)
     close(saved);
     fclose(capture);
     EXPECT_TRUE(succeeded.isEmpty()) << succeeded.join(", ").toStdString();
-    EXPECT_TRUE(fileBytes(errPath).isEmpty()) << fileBytes(errPath).toStdString();
+    EXPECT_TRUE(fx::fileBytes(errPath).isEmpty()) << fx::fileBytes(errPath).toStdString();
 }
 
 TEST_F(TiffDecoderTest, BombHeadersAreRefusedBeforeAllocating)
@@ -488,7 +479,7 @@ TEST_F(TiffDecoderTest, BombHeadersAreRefusedBeforeAllocating)
     ix::TiffImage image{.width = 16, .height = 16, .compression = COMPRESSION_LZW};
     image.samples = QByteArray(256, '\x10');
     ASSERT_TRUE(ix::writeTiffImages(path("small.tif"), {image}));
-    ASSERT_TRUE(fx::writeBytes(path("bomb.tif"), ix::withTiffSize(fileBytes(path("small.tif")), 60000, 60000)));
+    ASSERT_TRUE(fx::writeBytes(path("bomb.tif"), ix::withTiffSize(fx::fileBytes(path("small.tif")), 60000, 60000)));
     const auto header = tiffheader(path("bomb.tif"), 1);
     ASSERT_TRUE(header.ok());
     EXPECT_EQ(header.value().size, QSize(60000, 60000));

@@ -1,5 +1,6 @@
 #include "platform/tiffreader.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 
 #include <QTemporaryDir>
 
@@ -10,12 +11,8 @@
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
 
-class TiffReaderTest : public testing::Test
-{
-protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-};
+class TiffReaderTest : public sorrelin::fixtures::FolderTest
+{};
 
 TEST_F(TiffReaderTest, CountsImagesAndReadsEachImagesStructure)
 {

@@ -1,7 +1,8 @@
 #include "preview/pagerender.h"
 
-#include "previewfixtures.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/previewfixtures.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -16,13 +17,8 @@ namespace fx = sorrelin::fixtures;
 
 namespace {
 
-class PageRenderTest : public testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
-    QTemporaryDir dir;
-};
+class PageRenderTest : public fx::FolderTest
+{};
 
 int greyat(const QImage &image, int x, int y)
 {

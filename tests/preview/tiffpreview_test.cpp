@@ -1,8 +1,9 @@
 #include "preview/tiffpreview.h"
 
 #include "platform/tiffreader.h"
-#include "previewfixtures.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
+#include "support/previewfixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,12 +17,9 @@ namespace fx = sorrelin::fixtures;
 
 namespace {
 
-class TiffPreviewTest : public testing::Test
+class TiffPreviewTest : public fx::FolderTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    QString path(const char *name) const { return dir.filePath(QLatin1String(name)); }
-
     Result<QImage> read(const char *name, int index, int step, qint64 cap = 1'000'000)
     {
         if (!reader.open(path(name)))
@@ -29,7 +27,6 @@ protected:
         return readtiffpreview(reader, index, step, cap);
     }
 
-    QTemporaryDir dir;
     TiffReader reader;
 };
 

@@ -5,6 +5,7 @@
 #include "runs/mergeworker.h"
 #include "platform/pause.h"
 #include "support/fixtures.h"
+#include "support/pdfchecks.h"
 
 #include <QDir>
 
@@ -54,12 +55,11 @@ TEST(MergeRun, EverySelectedPageGoesIntoOneFile)
     tool(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}, &code);
     EXPECT_EQ(code, 0);
     // The 300-dpi scan pages keep their physical size, as on the split road.
-    const QString info = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                          QStringLiteral("-l"), QStringLiteral("4"), out});
-    EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  612 x 792 pts"))) << info.toStdString();
-    for (const char *line : {"Title:           Everything", "Author:          A. Author", "Creator:         Sorrelin",
-                             "Producer:        Sorrelin", "PDF version:     1.6"})
-        EXPECT_TRUE(info.contains(QString::fromUtf8(line))) << line << "\n" << info.toStdString();
+    const auto info = checks::pdfInfo(out, true);
+    EXPECT_EQ(checks::pageSize(info, 1), QSizeF(612, 792));
+    for (const auto &[key, value] : {std::pair{"Title", "Everything"}, {"Author", "A. Author"}, {"Creator", "Sorrelin"},
+                                     {"Producer", "Sorrelin"}, {"PDF version", "1.6"}})
+        EXPECT_EQ(info.value(QString::fromUtf8(key)), QString::fromUtf8(value)) << key;
     const QString text = tool(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Page 2")) && text.contains(QStringLiteral("Page 3")));
     EXPECT_FALSE(text.contains(QStringLiteral("Page 4")));
@@ -185,26 +185,12 @@ TEST(MergeRun, StatusLinesComeInTheOrderOfTheRows)
         f.add(QString::fromUtf8(name));
     QFile::remove(f.inputPath("gone.tif"));
     merged(f, QStringLiteral("m.pdf"));
-    std::mutex lock;
-    std::vector<std::string> steps;
-    sethandoverhook([&](std::string_view step) {
-        std::lock_guard guard(lock);
-        if (step != "replaced") // recompression's own hand-over after a smaller result
-            steps.emplace_back(step);
-    });
-    std::vector<double> sleeps;
-    setpausehook([&](double seconds) {
-        std::lock_guard guard(lock);
-        sleeps.push_back(seconds);
-    });
-    const bool ended = f.run();
-    sethandoverhook(nullptr);
-    setpausehook(nullptr);
-    ASSERT_TRUE(ended);
+    const auto trace = f.tracedrun();
+    ASSERT_TRUE(trace.ended);
     // A write step after each written row, then the tail; the workers never sleep.
-    EXPECT_EQ(steps, (std::vector<std::string>{"written", "recompressed", "written", "recompressed", "finishing",
-                                               "recompressed"}));
-    EXPECT_TRUE(sleeps.empty());
+    EXPECT_EQ(trace.steps, (std::vector<std::string>{"written", "recompressed", "written", "recompressed", "finishing",
+                                                     "recompressed"}));
+    EXPECT_TRUE(trace.pauses.empty());
     // A page of a PDF input is logged after it joined the file; an image page before it is read.
     // The missing last row leaves no " is being Saved" line, and goes into the error list.
     EXPECT_EQ(f.controller.state().snapshot().texttoadd.toStdString(),
@@ -232,8 +218,7 @@ TEST(MergeRun, PercentageOfPdfPagesIsAFactorFirst)
     f.options.resizeto = int(resizetoRows().indexOf(QStringLiteral("410")));
     merged(f, QStringLiteral("m.pdf"));
     ASSERT_TRUE(f.run());
-    const QString info = tool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                                          QStringLiteral("2"), f.outPath("m.pdf")});
-    EXPECT_TRUE(info.contains(QStringLiteral("Page    1 size:  409 x 819 pts"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QStringLiteral("Page    2 size:  3247 x 2509 pts"))) << info.toStdString();
+    const auto info = checks::pdfInfo(f.outPath("m.pdf"), true);
+    EXPECT_EQ(checks::pageSize(info, 1), QSizeF(409, 819));
+    EXPECT_EQ(checks::pageSize(info, 2), QSizeF(3247, 2509));
 }

@@ -42,14 +42,14 @@ protected:
     void fakeqf(const QByteArray &script)
     {
         if (!script.isEmpty()) {
-            ASSERT_TRUE(ck::writeScript(fake.filePath("qf"),
+            ASSERT_TRUE(fx::writeScript(fake.filePath("qf"),
                                         "#!/bin/sh\n[ \"$1\" = --unchanged-exit ] && shift\n" + script));
         }
         setresourcesfolder(fake.path());
     }
     void fakeperl(const QByteArray &script)
     {
-        ASSERT_TRUE(ck::writeScript(bin.filePath("perl"), "#!/bin/sh\n" + script));
+        ASSERT_TRUE(fx::writeScript(bin.filePath("perl"), "#!/bin/sh\n" + script));
         savedPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(bin.path()) + ':' + savedPath);
     }

@@ -2,12 +2,13 @@
 
 #include "platform/pause.h"
 #include "runs/runstarter.h"
+#include "support/pdfchecks.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace sorrelin::testing {
@@ -54,24 +55,37 @@ bool RunFixture::run()
     return false;
 }
 
+RunFixture::Trace RunFixture::tracedrun()
+{
+    Trace trace;
+    std::mutex lock; // the workers hand over on their own threads
+    sethandoverhook([&](std::string_view step) {
+        std::lock_guard guard(lock);
+        if (step != "replaced") // recompression's own hand-over after a smaller result
+            trace.steps.emplace_back(step);
+    });
+    setpausehook([&](double seconds) {
+        std::lock_guard guard(lock);
+        trace.pauses.push_back(seconds);
+    });
+    trace.ended = run();
+    sethandoverhook(nullptr);
+    setpausehook(nullptr);
+    return trace;
+}
+
 QString tool(const QString &program, const QStringList &arguments, int *code, const QByteArray &input)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    process.write(input + '\n');
-    process.closeWriteChannel();
-    process.waitForFinished(60000);
+    const checks::ToolRun run =
+        checks::runTool(program, arguments, {.standardInput = input + '\n', .mergeChannels = true, .timeLimitMs = 60000});
     if (code)
-        *code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return QString::fromUtf8(process.readAll());
+        *code = run.exitCode;
+    return run.text();
 }
 
 int pagecount(const QString &pdf)
 {
-    int code = 0;
-    const QString out = tool(QStringLiteral("qpdf"), {QStringLiteral("--show-npages"), pdf}, &code);
-    return code == 0 ? out.trimmed().toInt() : -1;
+    return checks::pageCount(pdf);
 }
 
 int row(const QStringList &rows, const char *text)

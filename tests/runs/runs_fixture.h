@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
 namespace sorrelin::testing {
 
 // A folder of inputs, the list the add-files command would build from them, and a run over it.
@@ -23,6 +26,15 @@ public:
 
     // Starts the run with the current options and ticks it until it ends (false when it hangs).
     bool run();
+
+    struct Trace
+    {
+        bool ended = false;
+        std::vector<std::string> steps; // the hand-overs, recompression's own "replaced" left out
+        std::vector<double> pauses;     // every pause asked for, in seconds
+    };
+    // The same run, recording its hand-overs and pauses.
+    Trace tracedrun();
 
     QTemporaryDir dir;
     FileListModel list;

@@ -5,14 +5,15 @@
 #include "options/popuplists.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
+#include "support/exifchecks.h"
 #include "support/fixtures.h"
+#include "support/pdfchecks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
-#include <mutex>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 using namespace sorrelin;
 using namespace sorrelin::testing;
 namespace fx = sorrelin::fixtures;
+namespace ck = sorrelin::checks;
 
 namespace {
 
@@ -33,22 +35,6 @@ QSizeF mediabox(const QString &pdf, int index, const QString &password = QString
         return {};
     const auto box = page->getMediaBox().getArrayAsRectangle();
     return QSizeF(box.urx - box.llx, box.ury - box.lly);
-}
-
-bool checks(const QString &pdf, const QString &password = QString())
-{
-    int code = 0;
-    QStringList args{QStringLiteral("--check"), pdf};
-    if (!password.isEmpty())
-        args.prepend(QStringLiteral("--password-file=-"));
-    tool(QStringLiteral("qpdf"), args, &code, password.toUtf8());
-    return code == 0;
-}
-
-QString encryption(const QString &pdf, const QString &password)
-{
-    return tool(QStringLiteral("qpdf"), {QStringLiteral("--password-file=-"), QStringLiteral("--show-encryption"), pdf},
-                nullptr, password.toUtf8());
 }
 
 } // namespace
@@ -88,7 +74,7 @@ TEST(SplitRun, ImageInputsBecomeOnePdfEachOnTwoWorkers)
     EXPECT_EQ(pagecount(f.outPath("photo.PDF")), 1);
     EXPECT_EQ(pagecount(f.outPath("picture.PDF")), 1);
     for (const char *name : {"scan.PDF", "fax.PDF", "photo.PDF", "picture.PDF"})
-        EXPECT_TRUE(checks(f.outPath(QString::fromUtf8(name)))) << name;
+        EXPECT_TRUE(ck::qpdfCheck(f.outPath(QString::fromUtf8(name)))) << name;
 
     // Physical sizes per axis: A4 at 300 dpi, the fax page at 204 x 98 dpi, the photo at 96 dpi.
     EXPECT_EQ(mediabox(f.outPath("scan.PDF"), 0), QSizeF(595, 841));
@@ -96,16 +82,28 @@ TEST(SplitRun, ImageInputsBecomeOnePdfEachOnTwoWorkers)
     EXPECT_EQ(mediabox(f.outPath("photo.PDF"), 0), QSizeF(480, 360));
 
     // The scan keeps its detail and its kind: 2480 x 3508 grey, and the fax stays 1-bit.
-    const QString images = tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), f.outPath("scan.PDF")});
-    EXPECT_TRUE(images.contains(QStringLiteral("2480  3508  gray    1   8"))) << images.toStdString();
-    const QString faxImages = tool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), f.outPath("fax.PDF")});
-    EXPECT_TRUE(faxImages.contains(QStringLiteral("1728  1100  gray    1   1"))) << faxImages.toStdString();
+    const struct
+    {
+        const char *file;
+        int width, height, bpc;
+    } kinds[] = {{"scan.PDF", 2480, 3508, 8}, {"fax.PDF", 1728, 1100, 1}};
+    for (const auto &kind : kinds) {
+        const auto images = ck::imageList(f.outPath(QString::fromUtf8(kind.file)));
+        ASSERT_FALSE(images.empty()) << kind.file;
+        for (const ck::ImageRow &image : images) {
+            EXPECT_EQ(image.width, kind.width) << kind.file;
+            EXPECT_EQ(image.height, kind.height) << kind.file;
+            EXPECT_EQ(image.color, QStringLiteral("gray")) << kind.file;
+            EXPECT_EQ(image.comp, 1) << kind.file;
+            EXPECT_EQ(image.bpc, kind.bpc) << kind.file;
+        }
+    }
 
-    const QString info = tool(QStringLiteral("pdfinfo"), {f.outPath("scan.PDF")});
-    for (const char *line : {"Title:           Quarterly scans", "Subject:         Tax year", "Author:          A. Author",
-                             "Creator:         Sorrelin", "Producer:        Sorrelin", "PDF version:     1.4"})
-        EXPECT_TRUE(info.contains(QString::fromUtf8(line))) << line << "\n" << info.toStdString();
-    EXPECT_FALSE(info.contains(QStringLiteral("Keywords:"))) << info.toStdString();
+    const auto info = ck::pdfInfo(f.outPath("scan.PDF"));
+    for (const auto &[key, value] : {std::pair{"Title", "Quarterly scans"}, {"Subject", "Tax year"}, {"Author", "A. Author"},
+                                     {"Creator", "Sorrelin"}, {"Producer", "Sorrelin"}, {"PDF version", "1.4"}})
+        EXPECT_EQ(info.value(QString::fromUtf8(key)), QString::fromUtf8(value)) << key;
+    EXPECT_FALSE(info.contains(QStringLiteral("Keywords")));
 }
 
 TEST(SplitRun, ResizeModesSetThePageSize)
@@ -153,8 +151,8 @@ TEST(SplitRun, PasswordsAndPermissionsAreInTheFile)
         EXPECT_TRUE(PdfDocument::open(pdf).locked()) << name;
         const auto opened = PdfDocument::open(pdf, QStringLiteral("open sesame"));
         ASSERT_TRUE(opened.ok()) << name;
-        EXPECT_TRUE(checks(pdf, QStringLiteral("open sesame")));
-        const QString shown = encryption(pdf, QStringLiteral("open sesame"));
+        EXPECT_TRUE(ck::qpdfCheck(pdf, QStringLiteral("open sesame")));
+        const QString shown = ck::showEncryption(pdf, QStringLiteral("open sesame"));
         // Opened with the user password only: the random owner password keeps the limits.
         EXPECT_TRUE(shown.contains(QStringLiteral("R = 6"))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QStringLiteral("extract for any purpose: not allowed"))) << shown.toStdString();
@@ -179,7 +177,7 @@ TEST(SplitRun, AfterEachPageTheFileOnDiskHoldsEveryPageSoFarEncryptedAsAsked)
                 return;
             const auto opened = PdfDocument::open(pdf, QString::fromUtf8(password));
             pages.push_back(opened.ok() ? opened.document->pageCount() : -1);
-            sound.push_back(checks(pdf, QString::fromUtf8(password)));
+            sound.push_back(ck::qpdfCheck(pdf, QString::fromUtf8(password)));
             locked.push_back(PdfDocument::open(pdf).locked());
         });
         const bool ended = f.run();
@@ -189,7 +187,7 @@ TEST(SplitRun, AfterEachPageTheFileOnDiskHoldsEveryPageSoFarEncryptedAsAsked)
         EXPECT_EQ(pages, (std::vector<int>{1, 1, 2, 2, 3, 3, 4, 4, 4}));
         EXPECT_EQ(sound, std::vector<bool>(pages.size(), true));
         EXPECT_EQ(locked, std::vector<bool>(pages.size(), *password != 0));
-        EXPECT_TRUE(checks(pdf, QString::fromUtf8(password)));
+        EXPECT_TRUE(ck::qpdfCheck(pdf, QString::fromUtf8(password)));
     }
 }
 
@@ -199,7 +197,7 @@ TEST(SplitRun, NoPasswordMeansAPlainFile)
     ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 1));
     f.add(QStringLiteral("a.tif"));
     ASSERT_TRUE(f.run());
-    const QString shown = encryption(f.outPath("a.PDF"), QString());
+    const QString shown = ck::showEncryption(f.outPath("a.PDF"), QString());
     EXPECT_TRUE(shown.contains(QStringLiteral("File is not encrypted"))) << shown.toStdString();
 }
 
@@ -385,11 +383,10 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     EXPECT_TRUE(QFile::exists(f.outPath("scan_1/scan 2.JPG")));
     const QImage rendered(f.outPath("scan_1/scan 1.JPG"));
     EXPECT_EQ(rendered.size(), QSize(612, 792));
-    const QString exif = tool(QStringLiteral("exiftool"), {f.outPath("scan/scan 09.JPG")});
-    for (const char *line : {"Artist                          : A. Author", "Creator                         : A. Author",
-                             "X Resolution                    : 200", "Y Resolution                    : 200",
-                             "Encoding Process                : Progressive DCT, Huffman coding"})
-        EXPECT_TRUE(exif.contains(QString::fromUtf8(line))) << line << "\n" << exif.toStdString();
+    const QJsonObject exif = ck::exifTags(f.outPath("scan/scan 09.JPG"));
+    for (const auto &[tag, value] : {std::pair{"Artist", "A. Author"}, {"Creator", "A. Author"}, {"XResolution", "200"},
+                                     {"YResolution", "200"}, {"EncodingProcess", "Progressive DCT, Huffman coding"}})
+        EXPECT_EQ(ck::exifValue(exif, QString::fromUtf8(tag)), QString::fromUtf8(value)) << tag;
     // The encoder writes no resolution of its own: JFIF gives the aspect ratio only, so no
     // viewer finds a size other than the stamped one.
     for (const QString &file : {f.outPath("scan/scan 09.JPG"), f.outPath("scan_1/scan 1.JPG")})
@@ -483,9 +480,8 @@ TEST(SplitRun, PercentageScalesATurnedPdfPageAsItIsShown)
     f.options.resizeby = row(resizebyRows(), "Percentage");
     f.options.resizeto = row(resizetoRows(), "50");
     ASSERT_TRUE(f.run());
-    const QString info = tool(QStringLiteral("pdfinfo"), {f.outPath("turned.PDF")});
-    EXPECT_TRUE(info.contains(QStringLiteral("Page size:       396 x 306 pts"))) << info.toStdString();
-    EXPECT_TRUE(checks(f.outPath("turned.PDF")));
+    EXPECT_EQ(ck::pageSize(ck::pdfInfo(f.outPath("turned.PDF"))), QSizeF(396, 306));
+    EXPECT_TRUE(ck::qpdfCheck(f.outPath("turned.PDF")));
 }
 
 TEST(SplitRun, WritesAndHandOversFollowTheRoadAndWorkersNeverSleep)
@@ -514,24 +510,10 @@ TEST(SplitRun, WritesAndHandOversFollowTheRoadAndWorkersNeverSleep)
         f.add(QString::fromUtf8(c.input));
         f.list.setCell(0, FileListModel::RangeColumn, QString::fromUtf8(c.range));
         f.options.fileformat = row(fileformatRows(), c.format);
-        std::mutex lock;
-        std::vector<std::string> steps;
-        sethandoverhook([&](std::string_view step) {
-            std::lock_guard guard(lock);
-            if (step != "replaced")
-                steps.emplace_back(step);
-        });
-        std::vector<double> sleeps;
-        setpausehook([&](double seconds) {
-            std::lock_guard guard(lock);
-            sleeps.push_back(seconds);
-        });
-        const bool ended = f.run();
-        sethandoverhook(nullptr);
-        setpausehook(nullptr);
-        ASSERT_TRUE(ended);
-        EXPECT_EQ(steps, c.steps) << c.input << " " << c.format << " " << c.range;
-        EXPECT_TRUE(sleeps.empty()) << c.input << " " << c.format << " " << c.range;
+        const auto trace = f.tracedrun();
+        ASSERT_TRUE(trace.ended);
+        EXPECT_EQ(trace.steps, c.steps) << c.input << " " << c.format << " " << c.range;
+        EXPECT_TRUE(trace.pauses.empty()) << c.input << " " << c.format << " " << c.range;
     }
 }
 
@@ -546,7 +528,7 @@ TEST(SplitRun, PdfPagesFollowTheRangeOrderRepeatsIncluded)
         ASSERT_TRUE(f.run());
         EXPECT_EQ(f.controller.state().snapshot().errorlist, QString()) << resizeby;
         ASSERT_EQ(pagecount(f.outPath("doc.PDF")), 3) << resizeby;
-        EXPECT_TRUE(checks(f.outPath("doc.PDF"))) << resizeby;
+        EXPECT_TRUE(ck::qpdfCheck(f.outPath("doc.PDF"))) << resizeby;
         const QString text = tool(QStringLiteral("pdftotext"), {f.outPath("doc.PDF"), QStringLiteral("-")});
         const qsizetype first = text.indexOf(QStringLiteral("Page 3")), second = text.indexOf(QStringLiteral("Page 1")),
                         third = text.lastIndexOf(QStringLiteral("Page 3"));

@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "imagefixtures.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -17,9 +19,11 @@ namespace sorrelin::fixtures {
 
 namespace {
 
-int quiet(TIFF *, void *, const char *, const char *, va_list)
+void writeQpdf(QPDF &pdf, const QString &path)
 {
-    return 1;
+    const QByteArray name = QFile::encodeName(path); // the writer keeps the pointer
+    QPDFWriter writer(pdf, name.constData());
+    writer.write();
 }
 
 quint32 readU32(const QByteArray &data, qint64 at)
@@ -40,60 +44,30 @@ quint16 readU16(const QByteArray &data, qint64 at)
 
 } // namespace
 
-TIFF *openTiffForWriting(const QString &path)
-{
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
-    TIFF *tif = TIFFOpenExt(QFile::encodeName(path).constData(), "w", options);
-    TIFFOpenOptionsFree(options);
-    return tif;
-}
-
 bool writeTiff(const QString &path, int pages, const TiffPage &page)
 {
-    TIFF *tif = openTiffForWriting(path);
-    if (!tif)
-        return false;
-
-    bool ok = true;
-    for (int n = 0; n < pages && ok; ++n) {
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(page.width));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(page.height));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(page.bitsPerSample));
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(page.samplesPerPixel));
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-                     uint16_t(page.samplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, page.xResolution);
-        TIFFSetField(tif, TIFFTAG_YRESOLUTION, page.yResolution);
-        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(page.resolutionUnit));
-        if (pages > 1) {
-            TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(FILETYPE_PAGE));
-            TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(n), uint16_t(pages));
+    std::vector<imagefixtures::TiffImage> images;
+    for (int n = 0; n < pages; ++n) {
+        imagefixtures::TiffImage image{.width = page.width,
+                                       .height = page.height,
+                                       .bitsPerSample = page.bitsPerSample,
+                                       .samplesPerPixel = page.samplesPerPixel,
+                                       .photometric = page.samplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK,
+                                       .tileSize = page.tiled ? 16 : 0,
+                                       .xResolution = page.xResolution,
+                                       .yResolution = page.yResolution,
+                                       .resolutionUnit = page.resolutionUnit};
+        const int rowBytes = imagefixtures::rowBytes(image);
+        image.samples = QByteArray(qsizetype(rowBytes) * page.height, char(0x80));
+        if (!page.tiled) {
+            auto *p = reinterpret_cast<unsigned char *>(image.samples.data());
+            for (int y = 0; y < page.height; ++y)
+                for (int x = 0; x < rowBytes; ++x)
+                    *p++ = static_cast<unsigned char>((x * 7 + y * 13 + n * 29) & 0xff);
         }
-        const tsize_t rowBytes = (tsize_t(page.width) * page.bitsPerSample * page.samplesPerPixel + 7) / 8;
-        if (page.tiled) {
-            TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(16));
-            TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(16));
-            std::vector<unsigned char> tile(size_t(TIFFTileSize(tif)), 0x80);
-            for (int y = 0; y < page.height && ok; y += 16)
-                for (int x = 0; x < page.width && ok; x += 16)
-                    ok = TIFFWriteTile(tif, tile.data(), uint32_t(x), uint32_t(y), 0, 0) >= 0;
-        } else {
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(page.height));
-            std::vector<unsigned char> row(static_cast<size_t>(rowBytes));
-            for (int y = 0; y < page.height && ok; ++y) {
-                for (tsize_t x = 0; x < rowBytes; ++x)
-                    row[size_t(x)] = static_cast<unsigned char>((x * 7 + y * 13 + n * 29) & 0xff);
-                ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1;
-            }
-        }
-        ok = ok && TIFFWriteDirectory(tif) == 1;
+        images.push_back(std::move(image));
     }
-    TIFFClose(tif);
-    return ok;
+    return imagefixtures::writeTiffImages(path, images);
 }
 
 bool makeTiffDirectoryLoop(const QString &path)
@@ -152,9 +126,7 @@ bool writeJpegImagePdf(const QString &path, const char *filter, int bitsPerCompo
         page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 612 0 0 792 0 0 cm /Im0 Do Q"));
         QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
-        const QByteArray name = QFile::encodeName(path); // the writer keeps the pointer
-        QPDFWriter writer(pdf, name.constData());
-        writer.write();
+        writeQpdf(pdf, path);
         return true;
     } catch (const std::exception &) {
         return false;
@@ -206,10 +178,30 @@ bool writePdf(const QString &path, const PdfOptions &options)
     }
 }
 
-bool writeBytes(const QString &path, const QByteArray &bytes)
+bool writeBoxedPdf(const QString &path, const std::vector<BoxedPage> &pages, const std::string &parentMediaBox)
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        QPDFPageDocumentHelper helper(pdf);
+        for (const BoxedPage &spec : pages) {
+            auto page = QPDFObjectHandle::parse("<< /Type /Page /Resources << >> >>");
+            if (!spec.mediaBox.empty())
+                page.replaceKey("/MediaBox", QPDFObjectHandle::parse(spec.mediaBox));
+            if (!spec.cropBox.empty())
+                page.replaceKey("/CropBox", QPDFObjectHandle::parse(spec.cropBox));
+            if (spec.rotate)
+                page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, spec.content));
+            helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+        }
+        if (!parentMediaBox.empty())
+            pdf.getRoot().getKey("/Pages").replaceKey("/MediaBox", QPDFObjectHandle::parse(parentMediaBox));
+        writeQpdf(pdf, path);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace sorrelin::fixtures

@@ -2,10 +2,15 @@
 
 // Small input files made by the tests themselves.
 
+#include "files.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <tiffio.h>
+
+#include <string>
+#include <vector>
 
 namespace sorrelin::fixtures {
 
@@ -20,9 +25,6 @@ struct TiffPage
     float yResolution = 300;
     int resolutionUnit = 2; // 1 none, 2 inch, 3 centimetre
 };
-
-// Opens `path` for writing through libtiff with its messages silenced; null on failure.
-TIFF *openTiffForWriting(const QString &path);
 
 // Writes a TIFF with `pages` copies of `page`; false on failure.
 bool writeTiff(const QString &path, int pages, const TiffPage &page = TiffPage());
@@ -48,6 +50,15 @@ bool writePdf(const QString &path, const PdfOptions &options = PdfOptions());
 // "/JBIG2Decode" and 1 make the trap that takes an unbounded renderer's memory.
 bool writeJpegImagePdf(const QString &path, const char *filter = "/DCTDecode", int bitsPerComponent = 8);
 
-bool writeBytes(const QString &path, const QByteArray &bytes);
+struct BoxedPage
+{
+    std::string mediaBox = "[0 0 200 100]"; // empty: none on the page
+    std::string cropBox;                   // empty: none
+    int rotate = 0;
+    std::string content; // page content stream
+};
+
+// Writes a PDF of `pages`; `parentMediaBox` non-empty puts a MediaBox on the page tree.
+bool writeBoxedPdf(const QString &path, const std::vector<BoxedPage> &pages, const std::string &parentMediaBox = {});
 
 } // namespace sorrelin::fixtures

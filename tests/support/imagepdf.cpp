@@ -1,5 +1,7 @@
 #include "imagepdf.h"
 
+#include "imagefixtures.h"
+
 #include <QFile>
 
 #include <qpdf/QPDF.hh>
@@ -7,7 +9,9 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
-#include <turbojpeg.h>
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -35,17 +39,17 @@ QByteArray photoPixels(int width, int height, int components, unsigned seed)
 
 QByteArray encodeJpeg(const QByteArray &pixels, int width, int height, int components, int quality)
 {
-    tjhandle tj = tjInitCompress();
-    unsigned char *out = nullptr;
-    unsigned long size = 0;
-    QByteArray jpeg;
-    if (tjCompress2(tj, reinterpret_cast<const unsigned char *>(pixels.constData()), width, width * components, height,
-                    components == 1 ? TJPF_GRAY : TJPF_RGB, &out, &size, components == 1 ? TJSAMP_GRAY : TJSAMP_420,
-                    quality, 0) == 0)
-        jpeg = QByteArray(reinterpret_cast<const char *>(out), qsizetype(size));
-    tjFree(out);
-    tjDestroy(tj);
-    return jpeg;
+    const bool grey = components == 1;
+    return imagefixtures::encodeJpeg({.width = width,
+                                      .height = height,
+                                      .components = components,
+                                      .inSpace = grey ? JCS_GRAYSCALE : JCS_RGB,
+                                      .jpegSpace = grey ? JCS_GRAYSCALE : JCS_YCbCr,
+                                      .densityUnit = 0,
+                                      .xDensity = 1,
+                                      .yDensity = 1,
+                                      .pixels = pixels,
+                                      .quality = quality});
 }
 
 namespace {

@@ -31,6 +31,7 @@ struct ImagePdfOptions
 
 // A photo-like picture (smooth gradients with a little seeded noise) as rows of bytes.
 QByteArray photoPixels(int width, int height, int components, unsigned seed = 12345);
+// Those rows as a baseline JFIF JPEG (4:2:0 for colour), through the one JPEG encoder.
 QByteArray encodeJpeg(const QByteArray &pixels, int width, int height, int components, int quality);
 
 // Writes a PDF whose pages each show one image over the whole page and the text "Page N".

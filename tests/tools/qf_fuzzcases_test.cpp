@@ -1,6 +1,7 @@
 // Inputs the fuzz targets (fuzz/qfimages.cpp) found faults with, through qf's image pass.
 #include "recompress.h"
 #include "scaler.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +17,7 @@ namespace {
 
 QByteArray fuzzcase(const char *name)
 {
-    QFile file(QDir(QStringLiteral(SORRELIN_FUZZCASES_DIR)).filePath(QString::fromLatin1(name)));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return sorrelin::fixtures::fileBytes(QDir(QStringLiteral(SORRELIN_FUZZCASES_DIR)).filePath(QString::fromLatin1(name)));
 }
 
 TEST(QfFuzzCases, ImageWhoseSidesMultiplyBeyondSixtyFourBitsStaysAsItIs)

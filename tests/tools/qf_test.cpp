@@ -2,6 +2,7 @@
 #include "pdftools/qpdfencryptor.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
+#include "support/foldertest.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
 
@@ -92,11 +93,9 @@ void writePngRowsImagePdf(const QString &path, int pixels)
                                               std::to_string(pixels) + " >>"));
 }
 
-class QfTest : public testing::Test
+class QfTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    QString path(const QString &name) const { return dir.filePath(name); }
-
     int qf(const QString &input, const QString &level, const QString &output)
     {
         const QString filter = path(QStringLiteral("level%1.qfilter").arg(level));
@@ -108,7 +107,6 @@ protected:
         return ck::runTool(resourcesfolder() + QStringLiteral("/qf"), arguments).exitCode;
     }
 
-    QTemporaryDir dir;
 };
 
 } // namespace
@@ -118,7 +116,7 @@ TEST_F(QfTest, ImageHeavyPdfAtLevelNineComesOutSmallerAndSound)
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300, fx::ImageFilter::Flate, 2)));
     ASSERT_EQ(qf(path("in.pdf"), "9", path("out.pdf")), 0);
 
-    EXPECT_LT(ck::fileSize(path("out.pdf")), ck::fileSize(path("in.pdf")) / 4);
+    EXPECT_LT(fx::fileSize(path("out.pdf")), fx::fileSize(path("in.pdf")) / 4);
     EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
     EXPECT_EQ(ck::pageCount(path("out.pdf")), 2);
     const QString text = ck::pdfText(path("out.pdf"));
@@ -160,12 +158,13 @@ TEST_F(QfTest, RunningAgainOnItsOwnOutputChangesNoImageStream)
 TEST_F(QfTest, LoadsQtGuiOnlyThroughItsScalingModule)
 {
     // qf runs after every written page: its start must not pull in Qt Gui, GL, D-Bus and fonts.
-    const auto linked = ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qf")});
+    const auto linked = ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qf")}, {.mergeChannels = true});
     ASSERT_EQ(linked.exitCode, 0);
     for (const char *library : {"libQt6Gui", "libEGL", "libGL", "libQt6DBus", "libfontconfig", "libX11"})
-        EXPECT_FALSE(linked.output.contains(library)) << library;
-    const auto module = ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qfscale.so")});
-    EXPECT_TRUE(module.output.contains("libQt6Gui")) << module.output.toStdString();
+        EXPECT_FALSE(linked.out.contains(library)) << library;
+    const auto module = ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qfscale.so")},
+                                    {.mergeChannels = true});
+    EXPECT_TRUE(module.out.contains("libQt6Gui")) << module.out.toStdString();
 }
 
 TEST_F(QfTest, UnchangedExitWritesNothingWhenNoImageChanges)
@@ -183,7 +182,7 @@ TEST_F(QfTest, UnchangedExitWritesNothingWhenNoImageChanges)
     // Level "9" downsamples it: written as without the option.
     EXPECT_EQ(qfRaw({"--unchanged-exit", path("in.pdf"), filter("9"), path("smaller.pdf")}), 0);
     EXPECT_TRUE(ck::qpdfCheck(path("smaller.pdf")));
-    EXPECT_LT(ck::fileSize(path("smaller.pdf")), ck::fileSize(path("in.pdf")));
+    EXPECT_LT(fx::fileSize(path("smaller.pdf")), fx::fileSize(path("in.pdf")));
     // Rows under PNG's predictors are kept like plain Flate at a lossless level, and downsampled
     // like it above the resolution.
     writePngRowsImagePdf(path("pngrows.pdf"), 1200);
@@ -224,7 +223,7 @@ TEST_F(QfTest, JpegAboveTheLevelsQualityIsEncodedAgainOnce)
         const QString l = QString::number(level);
         ASSERT_EQ(qf(path("in.pdf"), l, path("once.pdf")), 0);
         ASSERT_EQ(qf(path("once.pdf"), l, path("twice.pdf")), 0);
-        EXPECT_LT(ck::fileSize(path("once.pdf")), ck::fileSize(path("in.pdf"))) << "level " << level;
+        EXPECT_LT(fx::fileSize(path("once.pdf")), fx::fileSize(path("in.pdf"))) << "level " << level;
         EXPECT_TRUE(ck::qpdfCheck(path("once.pdf")));
         const auto once = ck::imageStreams(path("once.pdf"));
         const auto twice = ck::imageStreams(path("twice.pdf"));
@@ -237,7 +236,7 @@ TEST_F(QfTest, JpegAboveTheLevelsQualityIsEncodedAgainOnce)
             EXPECT_EQ(twice[i].raw, once[i].raw) << "level " << level; // a second pass changes nothing
         }
         if (level == 9) {
-            EXPECT_LT(ck::fileSize(path("once.pdf")), ck::fileSize(path("in.pdf")) / 4);
+            EXPECT_LT(fx::fileSize(path("once.pdf")), fx::fileSize(path("in.pdf")) / 4);
         }
     }
 }
@@ -298,18 +297,18 @@ TEST_F(QfTest, UnfilteredStreamsComeOutFlateCompressed)
     ASSERT_EQ(images.size(), 1u);
     EXPECT_EQ(images[0].filter, "/FlateDecode");
     EXPECT_EQ(images[0].width, 400);
-    EXPECT_LT(ck::fileSize(path("out.pdf")), ck::fileSize(path("in.pdf")));
+    EXPECT_LT(fx::fileSize(path("out.pdf")), fx::fileSize(path("in.pdf")));
 }
 
 TEST_F(QfTest, HigherLevelsNeverGiveLargerFiles)
 {
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(150)));
-    qint64 previous = ck::fileSize(path("in.pdf"));
+    qint64 previous = fx::fileSize(path("in.pdf"));
     qint64 levelTwo = 0;
     for (int level = 2; level <= 9; ++level) {
         const QString out = path(QStringLiteral("out%1.pdf").arg(level));
         ASSERT_EQ(qf(path("in.pdf"), QString::number(level), out), 0);
-        const qint64 size = ck::fileSize(out);
+        const qint64 size = fx::fileSize(out);
         EXPECT_LE(size, previous) << "level " << level;
         previous = size;
         if (level == 2)
@@ -360,7 +359,7 @@ TEST_F(QfTest, KeepsEncryptionPermissionsAndInformationOfAnOpenableInput)
     EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "Quarterly – Ü");
     EXPECT_EQ(info.getKey("/Author").getUTF8Value(), "Ann");
     EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
-    EXPECT_LT(ck::fileSize(path("out.pdf")), ck::fileSize(path("in.pdf")));
+    EXPECT_LT(fx::fileSize(path("out.pdf")), fx::fileSize(path("in.pdf")));
 }
 
 TEST_F(QfTest, FailsWithoutLeavingAnOutput)
@@ -382,14 +381,14 @@ TEST_F(QfTest, FailsWithoutLeavingAnOutput)
         {path("in.pdf"), path("good.qfilter"), path("in.pdf")},
         {path("in.pdf"), path("good.qfilter")},
     };
-    const QByteArray input = ck::readAll(path("in.pdf"));
+    const QByteArray input = fx::fileBytes(path("in.pdf"));
     for (const QStringList &arguments : runs) {
         EXPECT_NE(qfRaw(arguments), 0) << arguments.join(' ').toStdString();
         EXPECT_FALSE(QFile::exists(path("out.pdf")));
-        EXPECT_EQ(ck::readAll(path("in.pdf")), input);
+        EXPECT_EQ(fx::fileBytes(path("in.pdf")), input);
     }
     EXPECT_NE(qfRaw({path("in.pdf"), path("good.qfilter"), path("no such folder/out.pdf")}), 0);
-    const QStringList left = ck::entries(dir.path());
+    const QStringList left = fx::entries(dir.path());
     for (const QString &name : left)
         EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
 }

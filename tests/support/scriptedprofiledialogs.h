@@ -1,6 +1,8 @@
 #pragma once
 
-// A scripted stand-in for the window's profile dialogs and busy wheel.
+// A scripted stand-in for the profile dialogs and the busy wheel: answers are queued by the
+// test, every request and message is recorded, and an unscripted dialog cancels, so nothing
+// ever blocks. The window's scripted dialogs build on the same class.
 
 #include "options/profilecommands.h"
 
@@ -29,21 +31,10 @@ public:
     QList<bool> changes;
 };
 
-class ScriptedDialogs final : public ProfileDialogs
+// `Base` is ProfileDialogs or an interface derived from it.
+template <typename Base = ProfileDialogs> class ScriptedProfileDialogs : public Base
 {
 public:
-    std::optional<QString> chooseSaveFile(const SaveDialogRequest &request) override
-    {
-        saveRequests.push_back(request);
-        return saveAnswer;
-    }
-
-    std::optional<QString> chooseOpenFile(const OpenDialogRequest &request) override
-    {
-        openRequests.push_back(request);
-        return openAnswer;
-    }
-
     void showMessage(const QString &text) override
     {
         messages << text;
@@ -51,13 +42,32 @@ public:
             onMessage(text);
     }
 
-    std::optional<QString> saveAnswer; // nothing: the user cancels
-    std::optional<QString> openAnswer;
+    std::optional<QString> chooseSaveFile(const SaveDialogRequest &request) override
+    {
+        saveRequests.push_back(request);
+        return take(saveAnswers);
+    }
+
+    std::optional<QString> chooseOpenFile(const OpenDialogRequest &request) override
+    {
+        openRequests.push_back(request);
+        return take(openAnswers);
+    }
+
+    // Queued answers, first one first; nothing (or an empty queue) is a cancel.
+    QList<std::optional<QString>> saveAnswers;
+    QList<std::optional<QString>> openAnswers;
     std::function<void(const QString &)> onMessage;
 
+    QStringList messages;
     std::vector<SaveDialogRequest> saveRequests;
     std::vector<OpenDialogRequest> openRequests;
-    QStringList messages;
+
+protected:
+    template <typename T> static std::optional<T> take(QList<std::optional<T>> &queue)
+    {
+        return queue.isEmpty() ? std::nullopt : queue.takeFirst();
+    }
 };
 
 } // namespace sorrelin::fixtures

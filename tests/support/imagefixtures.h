@@ -29,8 +29,10 @@ struct TiffImage
     int resolutionUnit = 2;
     std::vector<uint16_t> palette; // 3 x 2^bits entries: reds, greens, blues
     QByteArray samples;
+    int orientation = 0; // 0: no Orientation tag
 };
 
+// The tests' one TIFF writer: one directory an image, pages of a document when several.
 bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images);
 
 // A TIFF whose one strip is a whole JPEG stream under the old-style JPEG compression (6),
@@ -56,8 +58,10 @@ struct JpegImage
     bool arithmetic = false;
     QByteArray exif;
     QByteArray pixels;
+    int quality = 95;
 };
 
+// The tests' one JPEG encoder.
 QByteArray encodeJpeg(const JpegImage &image);
 
 // An EXIF block ("Exif\0\0" + TIFF) with XResolution, YResolution and ResolutionUnit.

@@ -1,7 +1,5 @@
 #include "imagefixtures.h"
 
-#include "support/fixtures.h"
-
 #include <QFile>
 
 #include <csetjmp>
@@ -15,6 +13,11 @@
 namespace sorrelin::imagefixtures {
 
 namespace {
+
+int quiet(TIFF *, void *, const char *, const char *, va_list)
+{
+    return 1;
+}
 
 void appendU16(QByteArray &out, uint32_t v, bool big)
 {
@@ -51,6 +54,17 @@ void putBig32(QByteArray &data, qsizetype at, uint32_t v)
     data[at + 3] = char(v);
 }
 
+// libtiff's messages silenced: the tests judge what was written.
+TIFF *openTiffForWriting(const QString &path)
+{
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, quiet, nullptr);
+    TIFF *tif = TIFFOpenExt(QFile::encodeName(path).constData(), "w", options);
+    TIFFOpenOptionsFree(options);
+    return tif;
+}
+
 } // namespace
 
 int rowBytes(const TiffImage &image)
@@ -60,7 +74,7 @@ int rowBytes(const TiffImage &image)
 
 bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images)
 {
-    TIFF *tif = fixtures::openTiffForWriting(path);
+    TIFF *tif = openTiffForWriting(path);
     if (!tif)
         return false;
     bool ok = true;
@@ -84,6 +98,8 @@ bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images)
         if (im.yResolution > 0)
             TIFFSetField(tif, TIFFTAG_YRESOLUTION, im.yResolution);
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(im.resolutionUnit));
+        if (im.orientation)
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, uint16_t(im.orientation));
         if (im.extraSamples) {
             uint16_t kind = uint16_t(im.extraSamples);
             TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t(1), &kind);
@@ -138,7 +154,7 @@ bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images)
 
 bool writeOldStyleJpegTiff(const QString &path, int width, int height, const QByteArray &jpeg)
 {
-    TIFF *tif = fixtures::openTiffForWriting(path);
+    TIFF *tif = openTiffForWriting(path);
     if (!tif)
         return false;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
@@ -186,7 +202,7 @@ bool jpegencode(jpeg_compress_struct &c, JpegFailure &failure, const JpegImage &
     c.in_color_space = J_COLOR_SPACE(im.inSpace);
     jpeg_set_defaults(&c);
     jpeg_set_colorspace(&c, J_COLOR_SPACE(im.jpegSpace));
-    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_set_quality(&c, im.quality, TRUE);
     c.arith_code = im.arithmetic ? TRUE : FALSE;
     if (!im.jfif)
         c.write_JFIF_header = FALSE;

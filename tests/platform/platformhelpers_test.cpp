@@ -1,16 +1,13 @@
 // The platform helpers the finishing tools stand on: private temporary files, child processes
 // and the resources folder.
-#include "pdftools/filereplace.h"
 #include "platform/childprocess.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
-#include "support/fixtures.h"
-#include "support/pdfchecks.h"
+#include "support/toolrun.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -48,13 +45,13 @@ namespace {
 // What a process that was killed leaves: its folder "sorrelin-<its pid>-<random>" with a file.
 QString killedprocessfolder(const QString &temp)
 {
-    QProcess shell;
-    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"),
-                                            QStringLiteral("d=\"$0/sorrelin-$$-Ab12Cd\"; mkdir -m 700 \"$d\"; "
-                                                           "echo page > \"$d/pictures\"; echo \"$d\"; kill -9 $$"),
-                                            temp});
-    shell.waitForFinished(10000);
-    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    return checks::runTool(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"),
+                            QStringLiteral("d=\"$0/sorrelin-$$-Ab12Cd\"; mkdir -m 700 \"$d\"; "
+                                           "echo page > \"$d/pictures\"; echo \"$d\"; kill -9 $$"),
+                            temp})
+        .text()
+        .trimmed();
 }
 
 } // namespace
@@ -85,20 +82,6 @@ TEST(TempFiles, FoldersOfEndedProcessesAreRemovedAtStart)
         EXPECT_TRUE(QFileInfo(temp.filePath(name)).isDir()) << name.toStdString();
     EXPECT_TRUE(QFileInfo(elsewhere.path()).isDir()) << "a link is not followed";
     EXPECT_TRUE(QFileInfo(privatetempfolder()).fileName().startsWith(tempfolderprefix()));
-}
-
-TEST(FileReplace, TemporariesOfAKilledCopyGoAtTheNextReplace)
-{
-    QTemporaryDir dir;
-    QProcess shell;
-    shell.start("/bin/sh", {"-c", "echo half > \"$0/.doc.pdf.$$-Xy12Zq.tmp\"; echo $$; kill -9 $$", dir.path()});
-    shell.waitForFinished(10000);
-    const QString killed =
-        QStringLiteral(".doc.pdf.%1-Xy12Zq.tmp").arg(QString::fromUtf8(shell.readAllStandardOutput()).trimmed());
-    ASSERT_TRUE(QFileInfo::exists(dir.filePath(killed)));
-    ASSERT_TRUE(fixtures::writeBytes(dir.filePath("new.pdf"), "new contents"));
-    ASSERT_TRUE(replacefile(dir.filePath("new.pdf"), dir.filePath("doc.pdf")).ok());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"doc.pdf", "new.pdf"}));
 }
 
 TEST(TempFiles, NamesAreUniqueAcrossThreads)
