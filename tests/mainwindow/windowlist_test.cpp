@@ -4,6 +4,7 @@
 #include "mainwindow/filelistview.h"
 #include "mainwindow/progresswheel.h"
 #include "platform/pause.h"
+#include "support/files.h"
 #include "support/fixtures.h"
 
 #include <QAction>
@@ -38,12 +39,6 @@ QStringList column(const FileListModel &list, int col)
     for (int row = 0; row < list.count(); ++row)
         cells << list.cell(row, col);
     return cells;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -393,14 +388,14 @@ TEST_F(WindowTest, SaveInChoiceWritesTheBookmarkFile)
     dialogs.folderAnswers = {first};
     window->selectfolderbtn1->click();
     EXPECT_EQ(window->savein->text(), first + "/");
-    EXPECT_EQ(readAll(bookmark), QFile::encodeName(first));
+    EXPECT_EQ(fx::fileBytes(bookmark), QFile::encodeName(first));
 
     const QString second = QDir(dir.filePath("out2")).canonicalPath();
     dialogs.folderAnswers = {second};
     window->selectfolderbtn1->click();
     EXPECT_EQ(dialogs.folderRequests.back().startFolder, first);
     EXPECT_EQ(window->savein->text(), second + "/");
-    EXPECT_EQ(readAll(bookmark), QFile::encodeName(second)); // no bytes of the longer first path left
+    EXPECT_EQ(fx::fileBytes(bookmark), QFile::encodeName(second)); // no bytes of the longer first path left
     EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
@@ -428,7 +423,7 @@ TEST(Bookmark, WriteFailureIsReported)
     EXPECT_FALSE(writebookmark(dir.filePath("file/sub"), "/tmp", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(writebookmark(dir.filePath("new/deeper"), "/tmp/out", &error));
-    EXPECT_EQ(readAll(dir.filePath("new/deeper/scopedfolder.sf")), "/tmp/out");
+    EXPECT_EQ(fx::fileBytes(dir.filePath("new/deeper/scopedfolder.sf")), "/tmp/out");
 }
 
 TEST_F(WindowTest, PagePopupSelectsNoEntryAfterAReset)

@@ -47,8 +47,7 @@ void fakerenderer(const QString &folder, const QByteArray &body)
 // How many lines the fake renderers wrote to `log`: one a start.
 int starts(const QString &log)
 {
-    QFile file(log);
-    return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    return int(fx::fileBytes(log).count('\n'));
 }
 
 // The pages of the files `sources`, in order, in one PDF at `path`.

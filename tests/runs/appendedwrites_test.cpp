@@ -65,12 +65,6 @@ struct RowCase
     int appended; // write steps that only added to the file; -1: as the recompression allows
 };
 
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 // The final file of a row is the same whether its pages were appended to the file one by
@@ -108,7 +102,7 @@ TEST(AppendedWrites, TheFinalFileOfARowIsTheSameAsWithWholeWrites)
                 if (step != "written")
                     return;
                 // The version patch rewrote the first line since; it keeps its length.
-                const QByteArray now = readall(f.outPath("scan.PDF"));
+                const QByteArray now = fx::fileBytes(f.outPath("scan.PDF"));
                 const qsizetype header = before.indexOf('\n') + 1;
                 grown += header > 0 && now.size() > before.size() && now.mid(header).startsWith(before.mid(header));
                 before = now;
