@@ -5,7 +5,6 @@
 #include "inputlist/filelistmodel.h"
 #include "inputlist/leadingnumber.h"
 #include "options/popuplists.h"
-#include "pdftools/pdfversions.h"
 #include "pdftools/qpdfencryptor.h"
 #include "runs/mergeworker.h"
 
