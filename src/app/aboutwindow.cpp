@@ -1,6 +1,8 @@
 #include "app/aboutwindow.h"
 
 #include "app/bundlehelper.h"
+#include "mainwindow/translucency.h"
+#include "version.h"
 
 #include <QDate>
 #include <QDir>
@@ -59,7 +61,7 @@ aboutwindow::aboutwindow(AboutServices services, QWidget *parent)
 {
     setObjectName(QStringLiteral("aboutwindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("About Sorrelin"));
+    setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(kProductName));
     setFixedSize(kWidth, kHeight);
     CreateControls();
     Event_Opening();
@@ -96,17 +98,8 @@ void aboutwindow::CreateControls()
 
 void aboutwindow::Event_Opening()
 {
-    Label1->setText(QStringLiteral("Sorrelin v") + m_services.versiontext);
-    // A translucent background needs a compositor; Wayland always has one.
-    if (QGuiApplication::platformName() == u"wayland") {
-        setAttribute(Qt::WA_TranslucentBackground);
-        QPalette p = palette();
-        QColor background = p.color(QPalette::Window);
-        background.setAlpha(255 - kAboutTransparency * 8);
-        p.setColor(QPalette::Window, background);
-        setPalette(p);
-        setAutoFillBackground(true);
-    }
+    Label1->setText(QString::fromLatin1(kProductName) + QStringLiteral(" v") + m_services.versiontext);
+    filltranslucent(*this, kAboutTransparency, {this});
 }
 
 void aboutwindow::Label2_Opening()

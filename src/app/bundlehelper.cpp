@@ -1,5 +1,6 @@
 #include "app/bundlehelper.h"
 
+#include "mainwindow/bookmark.h"
 #include "mainwindow/dialogs.h"
 #include "platform/resources.h"
 
@@ -12,7 +13,6 @@ namespace sorrelin {
 
 namespace {
 
-const QString kNotFound = QStringLiteral("Not Found");
 QString g_bundleFolder;
 
 } // namespace

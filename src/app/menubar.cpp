@@ -1,5 +1,7 @@
 #include "app/menubar.h"
 
+#include "version.h"
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -51,9 +53,9 @@ void MenuBar1::Untitled1()
 {
     m_help = std::make_unique<QMenu>(QStringLiteral("Help"));
     m_help->setObjectName(QStringLiteral("HelpMenu"));
-    FileAbout = additem(m_help.get(), "FileAbout", QStringLiteral("About Sorrelin"));
+    FileAbout = additem(m_help.get(), "FileAbout", QStringLiteral("About ") + QString::fromLatin1(kProductName));
     FileAbout->setMenuRole(QAction::AboutRole);
-    HelpQuenfoldHelp = additem(m_help.get(), "HelpQuenfoldHelp", QStringLiteral("Sorrelin Help"));
+    HelpQuenfoldHelp = additem(m_help.get(), "HelpQuenfoldHelp", QString::fromLatin1(kProductName) + QStringLiteral(" Help"));
     UntitledSeparator0 = addseparator(m_help.get(), "UntitledSeparator0");
     Checkforupdatesitem = additem(m_help.get(), "Checkforupdatesitem", QStringLiteral("Check for Updates"));
 }

@@ -20,10 +20,6 @@ OutputFormat outputformat(QStringView text);
 // text none.
 ResizeMode resizemode(QStringView text);
 
-// The numeric value of an option text: its leading decimal number (blanks before it and a
-// sign allowed, a fraction kept), 0 when it has none.
-double leadingnumber(const QString &text);
-
 // A text that must hold a positive whole number (dots per inch): its value, or nothing.
 std::optional<qint64> positivewholenumber(const QString &text);
 

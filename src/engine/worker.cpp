@@ -115,7 +115,7 @@ private:
             document.setInfo(rowinfo(m_options));
         m_state.logline(row.inputName + QStringLiteral(" is being Processed"));
 
-        const bool pdfInput = sametext(row.inputName.right(4), u".PDF");
+        const bool pdfInput = pagefilekind(row.inputName) == PageFileKind::Pdf;
         row.pages = threadgetpages(m_args.table, row.index);
         if (row.pages.truncated) {
             // A range of more pages than any document has: refused as a failed page.

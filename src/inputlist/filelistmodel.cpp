@@ -1,5 +1,7 @@
 #include "filelistmodel.h"
 
+#include "inputlist/leadingnumber.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -103,10 +105,10 @@ void FileListModel::sort(int column, Qt::SortOrder order)
     std::vector<int> sorted(size_t(m_rows.size()));
     std::iota(sorted.begin(), sorted.end(), 0);
     const bool ascending = order == Qt::AscendingOrder;
-    if (column == NameColumn && m_nameSortKey) {
+    if (column == NameColumn) {
         std::vector<double> keys(sorted.size());
         for (size_t i = 0; i < keys.size(); ++i)
-            keys[i] = m_nameSortKey(m_rows[qsizetype(i)].name);
+            keys[i] = leadingnumber(m_rows[qsizetype(i)].name);
         std::stable_sort(sorted.begin(), sorted.end(),
                          [&](int a, int b) { return ascending ? keys[a] < keys[b] : keys[a] > keys[b]; });
     } else {

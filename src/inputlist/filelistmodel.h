@@ -4,8 +4,6 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
-
 namespace sorrelin {
 
 inline constexpr QStringView kTagTiled = u"tiled~yes";
@@ -51,11 +49,8 @@ public:
     void removeAt(int row);
     void clear();
 
-    // The number the file-name column sorts by, read from each name; without one that column
-    // sorts by its text as the others do.
-    using NameSortKey = std::function<double(const QString &name)>;
-    void setNameSortKey(NameSortKey key) { m_nameSortKey = std::move(key); }
-    // A stable sort: rows that compare equal keep their list order in either direction.
+    // The file-name column sorts by the number each name starts with (`leadingnumber`), the
+    // others by their text. A stable sort: rows that compare equal keep their list order in either direction.
     // Persistent indexes (a view's selection among them) follow their rows.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -70,7 +65,6 @@ private:
     bool valid(int row, int column) const;
 
     QVector<ListRow> m_rows;
-    NameSortKey m_nameSortKey;
 };
 
 } // namespace sorrelin

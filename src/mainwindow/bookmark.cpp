@@ -10,7 +10,7 @@ QString bookmarkfolder(const QString &bundleId)
 {
     QString name = bundleId;
     if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
-        name = QStringLiteral("Not Found");
+        name = kNotFound;
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(name);
 }
 

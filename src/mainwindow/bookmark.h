@@ -6,6 +6,9 @@ namespace sorrelin {
 
 inline const QString kBookmarkFileName = QStringLiteral("scopedfolder.sf");
 
+// What stands for a bundle identifier (or any property-list value) that cannot be read.
+inline const QString kNotFound = QStringLiteral("Not Found");
+
 // The folder of the Save In bookmark: `bundleId` inside the user's data folder
 // ($XDG_DATA_HOME). An identifier that is not one plain folder name (empty, ".", "..", or
 // holding a slash or a NUL) is replaced by "Not Found", so no identifier reaches outside.

@@ -2,7 +2,6 @@
 // shows a row, and sorting by a header.
 #include "mainwindow/mainwindow.h"
 
-#include "engine/optiontext.h"
 #include "inputlist/pageranges.h"
 #include "mainwindow/filelistview.h"
 #include "mainwindow/guarded.h"
@@ -44,8 +43,6 @@ void mainwindow::wirelist()
         Listbox1_SortByColumn(column, order);
     });
 
-    // File names sort by the number they start with.
-    m_list.setNameSortKey(leadingnumber);
     // The selected and the shown row follow their rows to a new order, as the selection does.
     auto held = std::make_shared<std::array<QPersistentModelIndex, 2>>();
     connect(&m_list, &QAbstractItemModel::layoutAboutToBeChanged, this, [this, held] {

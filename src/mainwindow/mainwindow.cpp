@@ -8,6 +8,7 @@
 #include "mainwindow/filelistview.h"
 #include "mainwindow/guarded.h"
 #include "mainwindow/progresswheel.h"
+#include "mainwindow/translucency.h"
 #include "mainwindow/windowsplitter.h"
 #include "platform/pause.h"
 #include "platform/startfolder.h"
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -182,19 +182,7 @@ void mainwindow::toggletoolbar(const QString &id, bool enabled)
 
 void mainwindow::Event_Opening()
 {
-    // A translucent background needs a compositor; Wayland always has one. Elsewhere the
-    // window keeps its opaque system background.
-    if (QGuiApplication::platformName() == u"wayland") {
-        setAttribute(Qt::WA_TranslucentBackground);
-        QPalette p = palette();
-        QColor window = p.color(QPalette::Window);
-        window.setAlpha(255 - kWindowTransparency * 8);
-        p.setColor(QPalette::Window, window);
-        for (QWidget *layer : {static_cast<QWidget *>(m_content), static_cast<QWidget *>(MainToolBar)}) {
-            layer->setPalette(p);
-            layer->setAutoFillBackground(true);
-        }
-    }
+    filltranslucent(*this, kWindowTransparency, {m_content, MainToolBar});
     didclick = false;
     Timer1->stop();
     setWindowTitle(appname());
@@ -366,7 +354,7 @@ void mainwindow::selectfolderbtn1_Pressed()
     thesavefolder = path;
     savein->setText(path.endsWith(u'/') ? path : path + u'/');
 
-    const QString bundleId = m_services.getbundleid ? m_services.getbundleid() : QStringLiteral("Not Found");
+    const QString bundleId = m_services.getbundleid ? m_services.getbundleid() : kNotFound;
     QString error;
     if (!writebookmark(bookmarkfolder(bundleId), path, &error))
         m_services.dialogs->showMessage(QStringLiteral("The Save In folder could not be remembered: ") + error);

@@ -29,20 +29,18 @@ void WindowSplitter::moveTo(int left)
         return;
     move(left, y());
     m_movedInDrag = m_movedInDrag || m_dragging;
-    for (const QPointer<QWidget> &control : std::as_const(m_before)) {
-        if (!control)
-            continue;
-        QRect g = control->geometry();
-        g.setRight(g.right() + delta);
-        m_anchors.setGeometry(control, g);
-    }
-    for (const QPointer<QWidget> &control : std::as_const(m_after)) {
-        if (!control)
-            continue;
-        QRect g = control->geometry();
-        g.setLeft(g.left() + delta);
-        m_anchors.setGeometry(control, g);
-    }
+    // The controls before the bar move their right edge with it, those after it their left.
+    const auto moveEdges = [this](const auto &controls, auto moveEdge) {
+        for (const QPointer<QWidget> &control : controls) {
+            if (!control)
+                continue;
+            QRect g = control->geometry();
+            moveEdge(g);
+            m_anchors.setGeometry(control, g);
+        }
+    };
+    moveEdges(m_before, [delta](QRect &g) { g.setRight(g.right() + delta); });
+    moveEdges(m_after, [delta](QRect &g) { g.setLeft(g.left() + delta); });
     emit SplitterMoved(left, delta);
 }
 

@@ -92,4 +92,14 @@ QString popupRowText(const QStringList &rows, int row)
     return row >= 0 && row < rows.size() ? rows.at(row) : QString();
 }
 
+int pdfversioncode(const QString &text)
+{
+    const QStringList &rows = pdfversionnumberRows();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (text.compare(rows.at(row), Qt::CaseInsensitive) == 0)
+            return row;
+    }
+    return 4; // "PDF 1.4"
+}
+
 } // namespace sorrelin

@@ -22,4 +22,8 @@ const QStringList &popupRows(QAnyStringView key);
 // The text of `row` in `rows`; empty for -1 or any index outside the list.
 QString popupRowText(const QStringList &rows, int row);
 
+// The run's PDF version code: the row of the PDF-version popup whose text equals `text`
+// ignoring case; 4 ("PDF 1.4") for any other text, the empty one included.
+int pdfversioncode(const QString &text);
+
 } // namespace sorrelin

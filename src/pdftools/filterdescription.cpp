@@ -44,6 +44,13 @@ public:
     {
         add(depth, QStringLiteral("<%1>%2</%1>").arg(QLatin1String(type), text));
     }
+    // "<key>name</key>" and the opening of the dictionary it names; enddict closes it.
+    void begindict(int depth, const char *name)
+    {
+        key(depth, name);
+        add(depth, QStringLiteral("<dict>"));
+    }
+    void enddict(int depth) { add(depth, QStringLiteral("</dict>")); }
     QString text() const { return m_pieces.join(QLatin1Char(' ')); }
 
 private:
@@ -52,8 +59,7 @@ private:
 
 void scalesettings(PlistLine &plist, int depth, const char *name, int resolution)
 {
-    plist.key(depth, name);
-    plist.add(depth, QStringLiteral("<dict>"));
+    plist.begindict(depth, name);
     plist.key(depth + 1, "ImageResolution");
     plist.value(depth + 1, "integer", QString::number(resolution));
     plist.key(depth + 1, "ImageScaleFactor");
@@ -64,7 +70,7 @@ void scalesettings(PlistLine &plist, int depth, const char *name, int resolution
     plist.value(depth + 1, "integer", QStringLiteral("0"));
     plist.key(depth + 1, "ImageSizeMin");
     plist.value(depth + 1, "integer", QStringLiteral("0"));
-    plist.add(depth, QStringLiteral("</dict>"));
+    plist.enddict(depth);
 }
 
 } // namespace
@@ -85,33 +91,29 @@ QString filterdescription(const QString &level)
                                 "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">"));
     plist.add(0, QStringLiteral("<plist version=\"1.0\">"));
     plist.add(0, QStringLiteral("<dict>"));
-    plist.key(1, "Domains");
-    plist.add(1, QStringLiteral("<dict>"));
+    plist.begindict(1, "Domains");
     plist.key(2, "Applications");
     plist.add(2, QStringLiteral("<true/>"));
     plist.key(2, "Printing");
     plist.add(2, QStringLiteral("<true/>"));
-    plist.add(1, QStringLiteral("</dict>"));
-    plist.key(1, "FilterData");
-    plist.add(1, QStringLiteral("<dict>"));
-    plist.key(2, "ColorSettings");
-    plist.add(2, QStringLiteral("<dict>"));
-    plist.key(3, "ImageSettings");
-    plist.add(3, QStringLiteral("<dict>"));
+    plist.enddict(1);
+    plist.begindict(1, "FilterData");
+    plist.begindict(2, "ColorSettings");
+    plist.begindict(3, "ImageSettings");
     plist.key(4, "Compression Quality");
     plist.value(4, "real", QLatin1String(filter.quality));
     plist.key(4, "ImageCompression");
     plist.value(4, "string", QLatin1String(filter.compression));
     scalesettings(plist, 4, "ImageScaleSettings", filter.resolution);
     scalesettings(plist, 4, "MonoImageScaleSettings", filter.resolution);
-    plist.add(3, QStringLiteral("</dict>"));
-    plist.add(2, QStringLiteral("</dict>"));
-    plist.add(1, QStringLiteral("</dict>"));
+    plist.enddict(3);
+    plist.enddict(2);
+    plist.enddict(1);
     plist.key(1, "FilterType");
     plist.value(1, "integer", QStringLiteral("1"));
     plist.key(1, "Name");
     plist.value(1, "string", QLatin1String(filter.name));
-    plist.add(0, QStringLiteral("</dict>"));
+    plist.enddict(0);
     plist.add(0, QStringLiteral("</plist>"));
     return plist.text();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/childprocess.h"
 #include "platform/resources.h"
+#include "version.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -108,7 +109,7 @@ XmpOutcome stampxmp(const QString &path, const ExifValues &values, QString &erro
 
 QString exifsoftware(const QString &version)
 {
-    return QStringLiteral("Sorrelin  v") + version;
+    return QString::fromLatin1(kProductName) + QStringLiteral("  v") + version;
 }
 
 QString santitext(const QString &text)

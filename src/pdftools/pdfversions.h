@@ -4,11 +4,8 @@
 
 namespace sorrelin {
 
-// The run's PDF version code: the position (0..17) of the PDF-version popup row whose text
-// equals `popupRowText` ignoring case; 4 ("PDF 1.4") for any other text, the empty one included.
-int pdfversioncode(const QString &popupRowText);
-
-// The header version written for a code: "1.0".."2.0"; empty for a code outside 0..17.
+// The header version written for a run's PDF version code (a row of the PDF-version popup,
+// see `pdfversioncode`): "1.0".."2.0"; empty for a code outside 0..17.
 QString pdfheaderversion(int code);
 
 } // namespace sorrelin

@@ -1,10 +1,10 @@
 #include "jpegcodec.h"
 
 #include "platform/pdfimagestreams.h"
+#include "platform/savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -505,12 +505,7 @@ Status writejpeg(const Picture &picture, const QString &path, const JpegSettings
         return Status::failure(
             QStringLiteral("%1 cannot be encoded: %2").arg(path, QString::fromUtf8(e.error.message)));
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString()));
-    if (out.write(reinterpret_cast<const char *>(e.buffer), qint64(e.size)) != qint64(e.size) || !out.commit())
-        return Status::failure(QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString()));
-    return Status::success();
+    return savewholefile(path, reinterpret_cast<const char *>(e.buffer), qint64(e.size));
 }
 
 } // namespace sorrelin

@@ -101,32 +101,31 @@ const QImage &Picture::image() const
     return d.image;
 }
 
-Picture Picture::withJpegData(const QByteArray &data) const
+template <typename T> Picture Picture::with(T Picture::*field, const T &value) const
 {
     Picture p = *this;
-    p.m_jpegData = data;
+    p.*field = value;
     return p;
+}
+
+Picture Picture::withJpegData(const QByteArray &data) const
+{
+    return with(&Picture::m_jpegData, data);
 }
 
 Picture Picture::withPngData(const QByteArray &data) const
 {
-    Picture p = *this;
-    p.m_pngData = data;
-    return p;
+    return with(&Picture::m_pngData, data);
 }
 
 Picture Picture::withPredictors() const
 {
-    Picture p = *this;
-    p.m_predicted = true;
-    return p;
+    return with(&Picture::m_predicted, true);
 }
 
 Picture Picture::withG4Data(const QByteArray &data) const
 {
-    Picture p = *this;
-    p.m_g4Data = data;
-    return p;
+    return with(&Picture::m_g4Data, data);
 }
 
 Picture Picture::scaled(int width, int height) const

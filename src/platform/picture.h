@@ -67,6 +67,9 @@ public:
     Picture withResolution(double xdpi, double ydpi) const;
 
 private:
+    // A copy with `field` set to `value`.
+    template <typename T> Picture with(T Picture::*field, const T &value) const;
+
     struct Deferred
     {
         std::function<QImage()> decode;

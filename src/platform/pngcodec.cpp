@@ -1,10 +1,10 @@
 #include "pngcodec.h"
 
 #include "platform/pngidat.h"
+#include "platform/savefile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <png.h>
 
@@ -330,13 +330,7 @@ Status writepng(const Picture &picture, const QString &path)
         return Status::failure(
             QStringLiteral("%1 cannot be encoded: %2").arg(path, QString::fromUtf8(w.state.message)));
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString()));
-    const qint64 size = qint64(w.bytes.size());
-    if (out.write(reinterpret_cast<const char *>(w.bytes.data()), size) != size || !out.commit())
-        return Status::failure(QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString()));
-    return Status::success();
+    return savewholefile(path, reinterpret_cast<const char *>(w.bytes.data()), qint64(w.bytes.size()));
 }
 
 } // namespace sorrelin

@@ -234,73 +234,76 @@ bool TiffDecoder::open(const QString &path)
     return true;
 }
 
-Result<ImageHeader> TiffDecoder::header(qint64 page)
+Result<TiffImageInfo> TiffDecoder::directory(qint64 page)
 {
     if (!m_reader.isOpen())
-        return Result<ImageHeader>::failure(m_openError.isEmpty() ? QStringLiteral("No TIFF file is open")
-                                                                  : m_openError);
+        return Result<TiffImageInfo>::failure(m_openError.isEmpty() ? QStringLiteral("No TIFF file is open")
+                                                                    : m_openError);
     if (page < 1 || page > m_reader.imageCount())
-        return Result<ImageHeader>::failure(
+        return Result<TiffImageInfo>::failure(
             cannotread(m_path, page, QStringLiteral("the file has %1 pages").arg(m_reader.imageCount())));
     const qsizetype before = m_reader.errors().size();
     const auto info = m_reader.imageInfo(int(page - 1));
     if (!info)
-        return Result<ImageHeader>::failure(
+        return Result<TiffImageInfo>::failure(
             cannotread(m_path, page, lasterror(m_reader, before, QStringLiteral("its directory is damaged"))));
+    return Result<TiffImageInfo>::success(*info);
+}
+
+Result<ImageHeader> TiffDecoder::header(qint64 page)
+{
+    const Result<TiffImageInfo> found = directory(page);
+    if (!found.ok())
+        return Result<ImageHeader>::failure(found.status());
+    const TiffImageInfo &info = found.value();
     ImageHeader header;
-    header.size = QSize(int(std::min<quint32>(info->width, INT_MAX)), int(std::min<quint32>(info->height, INT_MAX)));
-    tiffresolution(*info, header.xdpi, header.ydpi);
+    header.size = QSize(int(std::min<quint32>(info.width, INT_MAX)), int(std::min<quint32>(info.height, INT_MAX)));
+    tiffresolution(info, header.xdpi, header.ydpi);
     return Result<ImageHeader>::success(header);
 }
 
 Result<Picture> TiffDecoder::decode(qint64 page)
 {
-    if (!m_reader.isOpen())
-        return Result<Picture>::failure(m_openError.isEmpty() ? QStringLiteral("No TIFF file is open") : m_openError);
-    if (page < 1 || page > m_reader.imageCount())
-        return Result<Picture>::failure(
-            cannotread(m_path, page, QStringLiteral("the file has %1 pages").arg(m_reader.imageCount())));
-    const qsizetype before = m_reader.errors().size();
-    const auto info = m_reader.imageInfo(int(page - 1));
-    if (!info)
-        return Result<Picture>::failure(
-            cannotread(m_path, page, lasterror(m_reader, before, QStringLiteral("its directory is damaged"))));
-    if (!withinPixelLimit(info->width, info->height))
+    const Result<TiffImageInfo> found = directory(page);
+    if (!found.ok())
+        return Result<Picture>::failure(found.status());
+    const TiffImageInfo &info = found.value();
+    if (!withinPixelLimit(info.width, info.height))
         return Result<Picture>::failure(cannotread(
-            m_path, page, QStringLiteral("a %1 x %2 pixel image is too large").arg(info->width).arg(info->height)));
+            m_path, page, QStringLiteral("a %1 x %2 pixel image is too large").arg(info.width).arg(info.height)));
 
     TIFF *tif = m_reader.handle();
     const qsizetype afterDirectory = m_reader.errors().size();
-    const int width = int(info->width), height = int(info->height);
+    const int width = int(info.width), height = int(info.height);
     double xdpi = 0, ydpi = 0;
-    tiffresolution(*info, xdpi, ydpi);
+    tiffresolution(info, xdpi, ydpi);
 
     try {
-        if (isbilevel(*info)) {
+        if (isbilevel(info)) {
             QImage image(width, height, QImage::Format_Mono);
             if (image.isNull())
                 return Result<Picture>::failure(cannotread(m_path, page, QStringLiteral("out of memory")));
             image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-            if (readbilevel(tif, *info, image) && m_reader.errors().size() == afterDirectory) {
+            if (readbilevel(tif, info, image) && m_reader.errors().size() == afterDirectory) {
                 // The decoded pixels vouch for the coded data, which a PDF can take as it is.
-                const QByteArray g4 = rawg4(tif, *info);
+                const QByteArray g4 = rawg4(tif, info);
                 const Picture picture = Picture::fromImage(image, xdpi, ydpi);
                 return Result<Picture>::success(g4.isEmpty() ? picture : picture.withG4Data(g4));
             }
             // As a last resort the colour reader gets its turn on the same image.
         }
-        const bool grey = isgrey(tif, *info);
+        const bool grey = isgrey(tif, info);
         QImage image(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
         if (image.isNull())
             return Result<Picture>::failure(cannotread(m_path, page, QStringLiteral("out of memory")));
-        if (grey && isplaingrey8(tif, *info)) {
-            if (readplain(tif, *info, 8, image) && m_reader.errors().size() == afterDirectory)
+        if (grey && isplaingrey8(tif, info)) {
+            if (readplain(tif, info, 8, image) && m_reader.errors().size() == afterDirectory)
                 return Result<Picture>::success(Picture::fromImage(image, xdpi, ydpi));
             // Damaged data gets the RGBA reader's verdict, as before.
         }
         const qsizetype beforeColour = m_reader.errors().size();
         QString why;
-        if (!readrgba(tif, *info, grey, image, why) || m_reader.errors().size() != beforeColour)
+        if (!readrgba(tif, info, grey, image, why) || m_reader.errors().size() != beforeColour)
             return Result<Picture>::failure(cannotread(
                 m_path, page, lasterror(m_reader, beforeColour, why.isEmpty() ? QStringLiteral("damaged data") : why)));
         return Result<Picture>::success(Picture::fromImage(image, xdpi, ydpi));

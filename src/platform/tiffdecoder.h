@@ -35,6 +35,9 @@ public:
     QString openError() const { return m_openError; }
 
 private:
+    // The structure of page `page`, or why it cannot be read.
+    Result<TiffImageInfo> directory(qint64 page);
+
     QString m_path;
     QString m_openError;
     TiffReader m_reader;

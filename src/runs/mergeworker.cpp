@@ -94,7 +94,7 @@ private:
     void mergerow(PdfOutputDocument &merged, qint64 i, const QString &inputName, const QString &inputPath)
     {
         m_state.logline(inputName + QStringLiteral(" is being Processed"));
-        const bool pdfInput = sametext(inputPath.right(4), u".PDF");
+        const bool pdfInput = pagefilekind(inputPath) == PageFileKind::Pdf;
         PageList pages = threadgetpages(m_args.table, i);
         if (pages.truncated) {
             m_state.adderror(inputPath);

@@ -3,8 +3,8 @@
 #include "engine/optiontext.h"
 #include "engine/worker.h"
 #include "inputlist/filelistmodel.h"
+#include "inputlist/leadingnumber.h"
 #include "options/popuplists.h"
-#include "pdftools/pdfversions.h"
 #include "pdftools/qpdfencryptor.h"
 #include "runs/mergeworker.h"
 

@@ -5,18 +5,6 @@
 
 using namespace sorrelin;
 
-TEST(OptionText, LeadingNumber)
-{
-    const struct
-    {
-        const char *text;
-        double value;
-    } cases[] = {{"50", 50}, {"110", 110}, {"  33", 33}, {"12abc", 12}, {"2.5x", 2.5},
-                 {"-4", -4}, {"abc", 0},   {"", 0},      {".", 0},      {"+7", 7}};
-    for (const auto &c : cases)
-        EXPECT_DOUBLE_EQ(leadingnumber(QString::fromUtf8(c.text)), c.value) << c.text;
-}
-
 TEST(OptionText, PositiveWholeNumber)
 {
     EXPECT_EQ(positivewholenumber("150"), 150);

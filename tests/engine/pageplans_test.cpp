@@ -1,5 +1,6 @@
 #include "engine/optiontext.h"
 #include "engine/pageplans.h"
+#include "inputlist/leadingnumber.h"
 
 #include <QImage>
 

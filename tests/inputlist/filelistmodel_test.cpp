@@ -63,14 +63,6 @@ private:
     QtMessageHandler m_previousHandler = nullptr;
 };
 
-double leadingDigits(const QString &name)
-{
-    qsizetype i = 0;
-    while (i < name.size() && name[i].isDigit())
-        ++i;
-    return name.left(i).toDouble();
-}
-
 } // namespace
 
 TEST_F(SortTest, OrdersByColumnAndKeepsTiesInListOrder)
@@ -80,45 +72,33 @@ TEST_F(SortTest, OrdersByColumnAndKeepsTiesInListOrder)
         const char *what;
         int column;
         Qt::SortOrder order;
-        bool nameKey;
         QStringList names; // the name column afterwards
     };
     const Case cases[] = {
         {"names by their number",
          FileListModel::NameColumn,
          Qt::AscendingOrder,
-         true,
          {"b.pdf", "a.pdf", "2x.pdf", "9a.tif", "10b.pdf"}},
         {"names by their number, down",
          FileListModel::NameColumn,
          Qt::DescendingOrder,
-         true,
          {"10b.pdf", "9a.tif", "2x.pdf", "b.pdf", "a.pdf"}},
-        {"names by text without a key",
-         FileListModel::NameColumn,
-         Qt::AscendingOrder,
-         false,
-         {"10b.pdf", "2x.pdf", "9a.tif", "a.pdf", "b.pdf"}},
         {"ranges, ties in list order",
          FileListModel::RangeColumn,
          Qt::AscendingOrder,
-         true,
          {"9a.tif", "a.pdf", "10b.pdf", "b.pdf", "2x.pdf"}},
         {"ranges down, ties still in list order",
          FileListModel::RangeColumn,
          Qt::DescendingOrder,
-         true,
          {"2x.pdf", "10b.pdf", "b.pdf", "9a.tif", "a.pdf"}},
         {"page counts down",
          FileListModel::PagesColumn,
          Qt::DescendingOrder,
-         true,
          {"10b.pdf", "2x.pdf", "9a.tif", "b.pdf", "a.pdf"}},
     };
     for (const Case &c : cases) {
         list.clear();
         fill({"10b.pdf", "b.pdf", "2x.pdf", "9a.tif", "a.pdf"});
-        list.setNameSortKey(c.nameKey ? FileListModel::NameSortKey(leadingDigits) : FileListModel::NameSortKey());
         const QVector<ListRow> before = list.rows();
         list.sort(c.column, c.order);
         EXPECT_EQ(column(list, FileListModel::NameColumn), c.names) << c.what;
@@ -130,7 +110,7 @@ TEST_F(SortTest, OrdersByColumnAndKeepsTiesInListOrder)
 
 TEST_F(SortTest, PersistentIndexesAndSelectionFollowTheirRows)
 {
-    fill({"c.pdf", "a.pdf", "b.pdf"});
+    fill({"3c.pdf", "1a.pdf", "2b.pdf"});
     QItemSelectionModel selection(&list);
     selection.select(list.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     selection.setCurrentIndex(list.index(0, FileListModel::RangeColumn), QItemSelectionModel::NoUpdate);
@@ -142,7 +122,7 @@ TEST_F(SortTest, PersistentIndexesAndSelectionFollowTheirRows)
 
     list.sort(FileListModel::NameColumn, Qt::AscendingOrder);
 
-    EXPECT_EQ(column(list, FileListModel::NameColumn), QStringList({"a.pdf", "b.pdf", "c.pdf"}));
+    EXPECT_EQ(column(list, FileListModel::NameColumn), QStringList({"1a.pdf", "2b.pdf", "3c.pdf"}));
     EXPECT_EQ(about.count(), 1);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(reset.count(), 0);
