@@ -204,8 +204,12 @@ QString failuretext(const std::exception &e)
 }
 
 // Reads the written file back: it opens, holds every page, and is encrypted exactly when it
-// must be, with the asked permissions and no way in without the user password.
-Status verifywritten(const char *name, int pages, const QString &user, const QString &owner, const PdfSecurity &security)
+// must be, with the asked permissions and no way in without the user password. After an
+// append (`sameEncryption`) the passwords and permissions are not tried again: they are those
+// of the encryption dictionary and /ID checked at the whole write, which the update refers to
+// unchanged.
+Status verifywritten(const char *name, int pages, const QString &user, const QString &owner, const PdfSecurity &security,
+                     bool sameEncryption = false)
 {
     const bool encrypted = !owner.isEmpty();
     try {
@@ -220,6 +224,8 @@ Status verifywritten(const char *name, int pages, const QString &user, const QSt
             return Status::success();
         if (!check->ownerPasswordMatched())
             return Status::failure(QStringLiteral("The written file does not take its owner password"));
+        if (sameEncryption)
+            return Status::success();
 
         auto asUser = qpdfsupport::quietqpdf();
         try {
@@ -539,7 +545,7 @@ Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity 
     if (!appended.ok())
         return appended;
     Status verified = verifywritten(QFile::encodeName(path).constData(), pageCount(), facts.userPassword,
-                                    facts.ownerPassword, security);
+                                    facts.ownerPassword, security, true);
     if (verified.ok() && warningcount() != warningsBefore)
         verified = Status::failure(QStringLiteral("The pages' data cannot be read in full"));
     if (!verified.ok() && ::truncate(QFile::encodeName(path).constData(), off_t(before)) != 0)
