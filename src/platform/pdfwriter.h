@@ -35,7 +35,7 @@ struct PdfSecurity
 };
 
 // A PDF being built page by page through qpdf, and written after every step (again, or its
-// new picture pages appended to the file). Picture data is compressed once, when its page is
+// new pages appended to the file). Picture data is compressed once, when its page is
 // added, and kept in a private temporary file, so a long document costs little memory however
 // often it is written. Pages of other documents are read from them lazily at every write:
 // their sources are kept alive here. One per worker.

@@ -264,3 +264,35 @@ TEST(AppendedWrites, EachMergedRowIsAppendedAndTheMergedFileIsTheSameAsWithWhole
         EXPECT_TRUE(texts[0].join(u' ').contains(QStringLiteral("Page 3"))) << texts[0].join(u'|').toStdString();
     }
 }
+
+// A merge that ends before its last row (here a stop after an appended row) still leaves the
+// file written whole: one xref section, every merged page.
+TEST(AppendedWrites, AMergeStoppedAfterAnAppendedRowLeavesItsFileWrittenWhole)
+{
+    RunFixture f;
+    for (const char *name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        ASSERT_TRUE(fx::writePdf(f.inputPath(QString::fromUtf8(name)), {.pages = 2, .annotated = true}));
+        f.add(QString::fromUtf8(name));
+    }
+    f.options.mergealltosinglepdf = true;
+    f.options.singlepdfname = QStringLiteral("m.pdf");
+    const QString out = f.outPath("m.pdf");
+    std::vector<int> sections; // xref sections at each write step
+    RunController *controller = &f.controller;
+    sethandoverhook([&](std::string_view step) {
+        if (step != "written")
+            return;
+        sections.push_back(int(readall(out).count("startxref")));
+        if (sections.size() == 2)
+            controller->state().requeststop();
+    });
+    const bool ended = f.run();
+    sethandoverhook(nullptr);
+    ASSERT_TRUE(ended);
+    // The first row written whole, the second appended, then written whole once more.
+    EXPECT_EQ(sections, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(readall(out).count("startxref"), 1);
+    EXPECT_EQ(pagecount(out), 4);
+    EXPECT_TRUE(checks::qpdfCheck(out));
+    EXPECT_TRUE(f.controller.display().statustext.contains(QStringLiteral("Processing Terminated By User ")));
+}
