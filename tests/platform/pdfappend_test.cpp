@@ -161,7 +161,8 @@ TEST(PdfAppendTest, AnythingButNewPagesOnTheSameFileWritesItWhole)
     const auto input = PdfDocument::open(dir.filePath("input.pdf")).document;
     {
         // The same page in a document of a later version, which the written header does not allow.
-        QPDFWriter newer(*input->qpdf(), QFile::encodeName(dir.filePath("newer.pdf")).constData());
+        const QByteArray newerName = QFile::encodeName(dir.filePath("newer.pdf")); // QPDFWriter keeps the pointer
+        QPDFWriter newer(*input->qpdf(), newerName.constData());
         newer.setMinimumPDFVersion("1.7");
         newer.write();
     }
