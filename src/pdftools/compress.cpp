@@ -107,11 +107,6 @@ Status writetemporary(QPDF &pdf, const QString &path, const std::function<void(Q
     return Status::success();
 }
 
-Status writeplain(QPDF &pdf, const QString &path)
-{
-    return writetemporary(pdf, path, [](QPDFWriter &writer) { writer.setPreserveEncryption(false); });
-}
-
 // The locked road's last write: qf's output with the source's information, passwords and permissions.
 Status writeprotected(const QString &from, const QString &to, const KeptSource &kept, const QString &owner,
                       const QString &user)
@@ -156,13 +151,6 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
     if (!QFileInfo(tool).isExecutable())
         return Status::failure(QStringLiteral("The recompression tool qf is missing"));
 
-    PdfDocument::OpenResult opened = opensource(src, owner, user);
-    if (!opened.ok())
-        return Status::failure(opened.message);
-    const int pages = opened.document->pageCount();
-    const bool locked = opened.document->needsPassword();
-    const KeptSource kept = keepsource(*opened.document->qpdf());
-
     TempFile filter(QStringLiteral(".qfilter"));
     if (!filter.ok())
         return Status::failure(filter.error());
@@ -173,27 +161,24 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
             return Status::failure(QStringLiteral("Cannot write the filter description: %1").arg(file.errorString()));
     }
 
-    // qf is given no password: a locked source goes to it as an unprotected copy (0600, private folder).
-    std::optional<TempFile> unlocked;
-    QString input = src;
-    if (locked) {
-        unlocked.emplace(QStringLiteral(".pdf"));
-        if (!unlocked->ok())
-            return Status::failure(unlocked->error());
-        const Status written = writeplain(*opened.document->qpdf(), unlocked->path());
-        if (!written.ok())
-            return written;
-        input = unlocked->path();
-    }
-    opened = {};
-
+    // qf opens a locked source itself: the passwords go to it on its standard input, never on
+    // its command line, and it writes its output unprotected (0600, private folder). The
+    // source is opened here only once qf has changed something.
     const RemoveOnExit output(uniquetemppath(QStringLiteral(".pdf")));
     if (output.path().isEmpty())
         return Status::failure(QStringLiteral("The private temporary folder cannot be made"));
+    const qint64 before = filesize(src);
     ChildOptions options;
-    options.timeLimitMs = qftimelimitms(filesize(input));
-    const ChildResult run =
-        runchild(tool, {QStringLiteral("--unchanged-exit"), input, filter.path(), output.path()}, options);
+    options.timeLimitMs = qftimelimitms(before);
+    QStringList arguments{QStringLiteral("--unchanged-exit")};
+    if (!owner.isEmpty() || !user.isEmpty()) {
+        arguments << QStringLiteral("--password-stdin");
+        for (const QString &password : {owner, user})
+            if (!password.isEmpty())
+                options.standardInput += password.toUtf8() + '\n';
+    }
+    arguments << src << filter.path() << output.path();
+    const ChildResult run = runchild(tool, arguments, options);
     // A qf that was killed may have left its half-written file beside the output.
     const QFileInfo outputInfo(output.path());
     const QDir outputFolder = outputInfo.absoluteDir();
@@ -209,9 +194,16 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
         return Status::failure(run.error + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
     }
 
+    PdfDocument::OpenResult opened = opensource(src, owner, user);
+    if (!opened.ok())
+        return Status::failure(opened.message);
+    const int pages = opened.document->pageCount();
+    const bool locked = opened.document->needsPassword();
+    const KeptSource kept = keepsource(*opened.document->qpdf());
+    opened = {};
+
     // An output that cannot replace the file for its size is not opened at all (at low levels
     // qf mostly gives the input's size back).
-    const qint64 before = filesize(input);
     if (!locked) {
         const qint64 after = filesize(output.path());
         if (after < 0 || after >= before) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -67,40 +68,6 @@ std::string hexstring(const std::string &bytes)
 std::string reference(const QPDFObjGen &og)
 {
     return std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " R";
-}
-
-// One object in PDF syntax, references renumbered through `numbers`, a dictionary's `skip`
-// key left out. Strings are refused: they would need encrypting, and picture pages have none.
-void unparse(QPDFObjectHandle object, const std::map<QPDFObjGen, int> &numbers, std::string &out, bool top = false,
-             const std::string &skip = std::string())
-{
-    if (!top && object.isIndirect()) {
-        const auto found = numbers.find(object.getObjGen());
-        if (found == numbers.end())
-            throw std::runtime_error("the page refers to an object outside it");
-        out += std::to_string(found->second) + " 0 R";
-    } else if (object.isDictionary()) {
-        out += "<<";
-        for (const auto &key : object.getKeys()) {
-            if (key == skip)
-                continue;
-            out += QPDFObjectHandle::newName(key).unparse() + " ";
-            unparse(object.getKey(key), numbers, out);
-            out += " ";
-        }
-        out += ">>";
-    } else if (object.isArray()) {
-        out += "[";
-        for (const auto &item : object.aitems()) {
-            unparse(item, numbers, out);
-            out += " ";
-        }
-        out += "]";
-    } else if (object.isString() || object.isStream()) {
-        throw std::runtime_error("the page holds an object that cannot be appended");
-    } else {
-        out += object.unparse();
-    }
 }
 
 // Stream data on its way to the file: encrypted with AES-256 in CBC mode (a random IV first,
@@ -169,6 +136,117 @@ private:
     bool m_finished = false;
     qint64 m_count = 0;
 };
+
+// A string as it goes into the file: encrypted like stream data when the document has a key.
+std::string stringtext(QPDFObjectHandle string, const std::string &key)
+{
+    if (key.empty())
+        return string.unparse();
+    const std::string value = string.getStringValue();
+    std::string data;
+    Pl_String collected("string", nullptr, data);
+    StreamOut encrypted(&collected, key);
+    encrypted.write(reinterpret_cast<const unsigned char *>(value.data()), value.size());
+    encrypted.finish();
+    return hexstring(data);
+}
+
+// The objects of one update: those the file holds already keep their numbers, the others get
+// the next free ones in the order they are met, and are queued to be written.
+class NewObjects
+{
+public:
+    NewObjects(const WrittenFile &facts) : m_facts(facts), m_next(facts.objectCount) {}
+
+    // A page of the update; any other page the update reaches is refused.
+    int addpage(QPDFObjectHandle page)
+    {
+        m_pages.insert(page.getObjGen());
+        return numberof(page);
+    }
+
+    int numberof(QPDFObjectHandle object)
+    {
+        const QPDFObjGen og = object.getObjGen();
+        if (const auto found = m_facts.numbers.find(og); found != m_facts.numbers.end())
+            return found->second;
+        if (const auto found = m_fresh.find(og); found != m_fresh.end())
+            return found->second;
+        if (object.isDictionaryOfType("/Page") && !m_pages.count(og))
+            throw std::runtime_error("the pages refer to a page the file does not hold");
+        const int number = reserve();
+        m_fresh.emplace(og, number);
+        m_queue.push_back(object);
+        return number;
+    }
+
+    int reserve() { return m_next++; }
+    int next() const { return m_next; }
+
+    // The next object to write, in the order they were numbered; false once all are out.
+    bool take(QPDFObjectHandle &object, int &number)
+    {
+        if (m_taken == m_queue.size())
+            return false;
+        object = m_queue[m_taken++];
+        number = m_fresh.at(object.getObjGen());
+        return true;
+    }
+
+    const std::map<QPDFObjGen, int> &fresh() const { return m_fresh; }
+
+    // One object in PDF syntax, its references by number, a dictionary's `skip` key left out.
+    void unparse(QPDFObjectHandle object, std::string &out, bool top = false, const std::string &skip = std::string())
+    {
+        if (!top && object.isIndirect()) {
+            out += std::to_string(numberof(object)) + " 0 R";
+        } else if (object.isDictionary()) {
+            out += "<<";
+            for (const auto &key : object.getKeys()) {
+                if (key == skip)
+                    continue;
+                out += QPDFObjectHandle::newName(key).unparse() + " ";
+                unparse(object.getKey(key), out);
+                out += " ";
+            }
+            out += ">>";
+        } else if (object.isArray()) {
+            out += "[";
+            for (const auto &item : object.aitems()) {
+                unparse(item, out);
+                out += " ";
+            }
+            out += "]";
+        } else if (object.isString()) {
+            out += stringtext(object, m_facts.fileKey);
+        } else if (object.isStream() || object.isReserved()) {
+            throw std::runtime_error("the pages hold an object that cannot be appended");
+        } else {
+            out += object.unparse();
+        }
+    }
+
+private:
+    const WrittenFile &m_facts;
+    int m_next;
+    std::set<QPDFObjGen> m_pages;
+    std::map<QPDFObjGen, int> m_fresh;
+    std::vector<QPDFObjectHandle> m_queue;
+    size_t m_taken = 0;
+};
+
+// A stream whose raw data would still be encrypted by a filter of its own is not copied.
+bool cryptfiltered(QPDFObjectHandle dict)
+{
+    QPDFObjectHandle filter = dict.getKey("/Filter");
+    if (filter.isName())
+        return filter.getName() == "/Crypt";
+    if (filter.isArray())
+        for (QPDFObjectHandle item : filter.aitems())
+            if (item.isName() && item.getName() == "/Crypt")
+                return true;
+    return false;
+}
 
 } // namespace
 
@@ -263,7 +341,7 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
     };
 
     WrittenFile next = facts;
-    std::vector<std::pair<int, qint64>> offsets; // object number, offset
+    std::map<int, qint64> offsets; // object number, offset
     try {
         FileSink sink(file.fd);
         Pl_Count counted("append", &sink);
@@ -273,55 +351,43 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
         };
         // Each object starts after the newline that ends the one before.
         const auto begin = [&](int number, int generation = 0) {
-            offsets.emplace_back(number, position() + 1);
+            offsets.emplace(number, position() + 1);
             text("\n" + std::to_string(number) + " " + std::to_string(generation) + " obj\n");
         };
 
-        int number = facts.objectCount;
-        for (QPDFPageObjectHelper page : pages) {
-            QPDFObjectHandle dict = page.getObjectHandle();
-            QPDFObjectHandle contents = dict.getKey("/Contents");
-            QPDFObjectHandle image = dict.getKey("/Resources").getKey("/XObject").getKey("/Im0");
-            if (!contents.isStream() || !image.isStream())
-                throw std::runtime_error("the page is not a picture page");
-            const int pageNumber = number++, contentsNumber = number++, imageNumber = number++, lengthNumber = number++;
-            const std::map<QPDFObjGen, int> numbers{{dict.getObjGen(), pageNumber},
-                                                    {contents.getObjGen(), contentsNumber},
-                                                    {image.getObjGen(), imageNumber},
-                                                    {dict.getKey("/Parent").getObjGen(), facts.pagesNode.getObj()}};
-            std::string out;
-            unparse(dict, numbers, out, true);
-            begin(pageNumber);
-            text(out + "\nendobj");
-
-            // The content stream: small, so encrypted into memory first for its length.
-            const std::shared_ptr<Buffer> raw = contents.getRawStreamData();
-            std::string data;
-            {
-                Pl_String collected("contents", nullptr, data);
-                StreamOut stream(&collected, facts.fileKey);
-                stream.write(raw->getBuffer(), raw->getSize());
-                stream.finish();
+        NewObjects objects(facts);
+        for (QPDFPageObjectHelper page : pages)
+            next.kids.push_back(objects.addpage(page.getObjectHandle()));
+        QPDFObjectHandle object;
+        int number = 0;
+        while (objects.take(object, number)) {
+            if (!object.isStream()) {
+                std::string out;
+                objects.unparse(object, out, true);
+                begin(number);
+                text(out + "\nendobj");
+                continue;
             }
-            begin(contentsNumber);
-            text("<</Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream\nendobj");
-
-            // The picture: from the spool to the file, its length given after it.
-            out.clear();
-            unparse(image.getDict(), numbers, out, true, "/Length");
+            // Streams go out as their raw data, straight to the file, their length given after.
+            QPDFObjectHandle dict = object.getDict();
+            if (cryptfiltered(dict))
+                throw std::runtime_error("a stream has a crypt filter of its own");
+            std::string out;
+            objects.unparse(dict, out, true, "/Length");
+            const int lengthNumber = objects.reserve();
             out.insert(out.size() - 2, "/Length " + std::to_string(lengthNumber) + " 0 R");
-            begin(imageNumber);
+            begin(number);
             text(out + "\nstream\n");
             StreamOut stream(&counted, facts.fileKey);
             bool filtered = false;
-            if (!image.pipeStreamData(&stream, &filtered, 0, qpdf_dl_none))
-                throw std::runtime_error("the picture data cannot be read back");
+            if (!object.pipeStreamData(&stream, &filtered, 0, qpdf_dl_none))
+                throw std::runtime_error("the stream data cannot be read back");
             stream.finish();
             text("\nendstream\nendobj");
             begin(lengthNumber);
             text(std::to_string(stream.count()) + "\nendobj");
-            next.kids.push_back(pageNumber);
         }
+        number = objects.next();
 
         // The page tree, in place of the written one.
         std::string kids;
@@ -333,12 +399,12 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
         const qint64 xref = position();
         char entry[32];
         std::string table = "xref\n" + std::to_string(facts.pagesNode.getObj()) + " 1\n";
-        std::snprintf(entry, sizeof entry, "%010lld %05d n \n", static_cast<long long>(offsets.back().second),
+        std::snprintf(entry, sizeof entry, "%010lld %05d n \n", static_cast<long long>(offsets.at(facts.pagesNode.getObj())),
                       facts.pagesNode.getGen());
         table += entry;
         table += std::to_string(facts.objectCount) + " " + std::to_string(number - facts.objectCount) + "\n";
-        for (size_t i = 0; i + 1 < offsets.size(); ++i) {
-            std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets[i].second));
+        for (int n = facts.objectCount; n < number; ++n) {
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offsets.at(n)));
             table += entry;
         }
         table += "trailer\n<</Size " + std::to_string(number) + " /Root " + reference(facts.root);
@@ -355,6 +421,7 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
                            + QString::fromLocal8Bit(std::strerror(sink.error())));
         next.objectCount = number;
         next.startxref = xref;
+        next.numbers.insert(objects.fresh().begin(), objects.fresh().end());
     } catch (const std::exception &e) {
         return cutback(QStringLiteral("The pages cannot be appended: ") + QString::fromUtf8(e.what()));
     }

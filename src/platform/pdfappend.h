@@ -8,6 +8,7 @@
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -34,6 +35,11 @@ struct WrittenFile
     std::string id0, id1;
     std::vector<int> kids;
     std::string fileKey; // AES-256 file key when encrypted
+    std::string version; // the header version it was written with
+
+    // The number each object of the document in memory has in the file: what new pages may
+    // refer to by reference instead of writing it again.
+    std::map<QPDFObjGen, int> numbers;
 
     // Which protection it was written with, and how many of the document's pages it holds.
     QString userPassword, ownerPassword, requestedOwner;
@@ -52,10 +58,11 @@ bool recordfile(WrittenFile &facts);
 // Whether the file at facts.path is still exactly the one recorded.
 bool unchangedondisk(const WrittenFile &facts);
 
-// Appends `pages` (picture pages: a page dictionary, its content stream and one image
-// stream, no strings) to the recorded file as one incremental update, encrypting their
-// streams with the file key, and brings `facts` up to date. On failure the file is cut back
-// to its recorded length.
+// Appends `pages` (new pages of the document whose objects `facts.numbers` maps) to the
+// recorded file as one incremental update: every object they reach (not through /Parent)
+// that the file does not hold yet, strings and streams encrypted with the file key, streams
+// as their raw data; then the page tree and an xref section pointing back to the last one.
+// Brings `facts` up to date. On failure the file is cut back to its recorded length.
 Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &facts);
 
 } // namespace sorrelin::pdfappend

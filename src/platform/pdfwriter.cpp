@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -203,8 +204,12 @@ QString failuretext(const std::exception &e)
 }
 
 // Reads the written file back: it opens, holds every page, and is encrypted exactly when it
-// must be, with the asked permissions and no way in without the user password.
-Status verifywritten(const char *name, int pages, const QString &user, const QString &owner, const PdfSecurity &security)
+// must be, with the asked permissions and no way in without the user password. After an
+// append (`sameEncryption`) the passwords and permissions are not tried again: they are those
+// of the encryption dictionary and /ID checked at the whole write, which the update refers to
+// unchanged.
+Status verifywritten(const char *name, int pages, const QString &user, const QString &owner, const PdfSecurity &security,
+                     bool sameEncryption = false)
 {
     const bool encrypted = !owner.isEmpty();
     try {
@@ -219,6 +224,8 @@ Status verifywritten(const char *name, int pages, const QString &user, const QSt
             return Status::success();
         if (!check->ownerPasswordMatched())
             return Status::failure(QStringLiteral("The written file does not take its owner password"));
+        if (sameEncryption)
+            return Status::success();
 
         auto asUser = qpdfsupport::quietqpdf();
         try {
@@ -282,6 +289,30 @@ bool pagestreamsreadable(QPDFObjectHandle page, QPDF &owner, std::set<std::pair<
         }
     }
     return owner.numWarnings() == warningsBefore;
+}
+
+// Whether the numbers the writer gave the document's objects are those the written file has
+// for its catalog, page tree and pages, as read back.
+bool numberedasread(QPDF &pdf, const pdfappend::WrittenFile &facts)
+{
+    const auto numberof = [&](QPDFObjectHandle object) {
+        const auto found = facts.numbers.find(object.getObjGen());
+        return found == facts.numbers.end() ? 0 : found->second;
+    };
+    try {
+        QPDFObjectHandle root = pdf.getRoot();
+        if (numberof(root) != facts.root.getObj() || numberof(root.getKey("/Pages")) != facts.pagesNode.getObj())
+            return false;
+        const auto pages = pdf.getAllPages();
+        if (pages.size() != facts.kids.size())
+            return false;
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (numberof(pages[i]) != facts.kids[i])
+                return false;
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 } // namespace
@@ -368,7 +399,6 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
         page.replaceKey("/Resources", resources);
         page = m_pdf->makeIndirectObject(page);
         QPDFPageDocumentHelper(*m_pdf).addPage(QPDFPageObjectHelper(page), false);
-        m_picturePages.insert(page.getObjGen());
         return Status::success();
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The page cannot be made: ") + failuretext(e));
@@ -468,6 +498,29 @@ bool PdfOutputDocument::appendedOnDisk() const
     return m_written && m_written->updates > 0 && pdfappend::unchangedondisk(*m_written);
 }
 
+// The lowest version the whole document may be written with: that of any document it took pages from.
+std::string PdfOutputDocument::wantedversion() const
+{
+    std::string version = m_pdf->getPDFVersion();
+    for (const auto &source : m_sources)
+        version = std::max(version, source->qpdf()->getPDFVersion());
+    for (const auto &other : m_owners)
+        version = std::max(version, other->getPDFVersion());
+    return version;
+}
+
+// qpdf reports some read failures of copied pages as warnings and writes on; a write fails on
+// them instead, since the file would lack what could not be read.
+size_t PdfOutputDocument::warningcount() const
+{
+    size_t count = m_pdf->numWarnings();
+    for (const auto &source : m_sources)
+        count += source->qpdf()->numWarnings();
+    for (const auto &other : m_owners)
+        count += other->numWarnings();
+    return count;
+}
+
 Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity &security)
 {
     pdfappend::WrittenFile &facts = *m_written;
@@ -477,26 +530,24 @@ Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity 
         return Status::failure(QStringLiteral("The file on disk is not the one written"));
     std::vector<QPDFPageObjectHelper> added;
     try {
+        if (wantedversion() != facts.version)
+            return Status::failure(QStringLiteral("The document needs another version"));
         const auto pages = QPDFPageDocumentHelper(*m_pdf).getAllPages();
         if (int(pages.size()) <= facts.pages)
             return Status::failure(QStringLiteral("No pages to append"));
-        for (size_t i = size_t(facts.pages); i < pages.size(); ++i) {
-            if (!m_picturePages.count(pages[i].getObjectHandle().getObjGen()))
-                return Status::failure(QStringLiteral("Only picture pages are appended"));
-            added.push_back(pages[i]);
-        }
+        added.assign(pages.begin() + facts.pages, pages.end());
     } catch (const std::exception &e) {
         return Status::failure(failuretext(e));
     }
-    const size_t warningsBefore = m_pdf->numWarnings();
+    const size_t warningsBefore = warningcount();
     const qint64 before = facts.size;
     const Status appended = pdfappend::appendpages(added, facts);
     if (!appended.ok())
         return appended;
     Status verified = verifywritten(QFile::encodeName(path).constData(), pageCount(), facts.userPassword,
-                                    facts.ownerPassword, security);
-    if (verified.ok() && m_pdf->numWarnings() != warningsBefore)
-        verified = Status::failure(QStringLiteral("The picture data cannot be read in full"));
+                                    facts.ownerPassword, security, true);
+    if (verified.ok() && warningcount() != warningsBefore)
+        verified = Status::failure(QStringLiteral("The pages' data cannot be read in full"));
     if (!verified.ok() && ::truncate(QFile::encodeName(path).constData(), off_t(before)) != 0)
         m_written.reset(); // the next write is whole, over whatever is there
     return verified;
@@ -529,17 +580,9 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
         ::fchmod(temporary.fd(), existing.st_mode & 07777);
 
-    // qpdf reports some read failures of copied pages as warnings and writes on; here they
-    // fail the write, since the file would lack what could not be read.
-    const auto warnings = [this] {
-        size_t count = m_pdf->numWarnings();
-        for (const auto &source : m_sources)
-            count += source->qpdf()->numWarnings();
-        for (const auto &other : m_owners)
-            count += other->numWarnings();
-        return count;
-    };
-    const size_t warningsBefore = warnings();
+    const size_t warningsBefore = warningcount();
+    const std::string version = wantedversion();
+    std::map<QPDFObjGen, int> numbers;
     int writeError = 0;
     try {
         QPDFWriter writer(*m_pdf);
@@ -548,11 +591,6 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
         // Streams go out as they are: picture data is compressed once, when its page is made.
         writer.setDecodeLevel(qpdf_dl_none);
         writer.setCompressStreams(true);
-        std::string version = m_pdf->getPDFVersion();
-        for (const auto &source : m_sources)
-            version = std::max(version, source->qpdf()->getPDFVersion());
-        for (const auto &other : m_owners)
-            version = std::max(version, other->getPDFVersion());
         writer.setMinimumPDFVersion(version);
         if (encrypt) {
             writer.setR6EncryptionParameters(user.toUtf8().constData(), owner.toUtf8().constData(), true,
@@ -562,13 +600,19 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
         writer.write();
         out.finish(); // in case qpdf did not finish the pipeline
         writeError = out.error();
+        // Where each object went, for pages appended later to refer to.
+        for (QPDFObjectHandle object : m_pdf->getAllObjects()) {
+            const int number = writer.getRenumberedObjGen(object.getObjGen()).getObj();
+            if (number > 0)
+                numbers.emplace(object.getObjGen(), number);
+        }
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, failuretext(e)));
     }
     if (writeError != 0)
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2")
                                    .arg(path, QString::fromLocal8Bit(std::strerror(writeError))));
-    if (warnings() != warningsBefore)
+    if (warningcount() != warningsBefore)
         return Status::failure(QStringLiteral("The file %1 cannot be written: the pages to copy cannot be read in full")
                                    .arg(path));
     if (!temporary.closefile())
@@ -588,7 +632,9 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     facts->allowCopy = security.allowCopy;
     facts->allowPrint = security.allowPrint;
     facts->pages = pageCount();
-    if (appendable && pdfappend::recordfile(*facts))
+    facts->version = version;
+    facts->numbers = std::move(numbers);
+    if (appendable && numberedasread(*m_pdf, *facts) && pdfappend::recordfile(*facts))
         m_written = std::move(facts);
     return Status::success();
 }

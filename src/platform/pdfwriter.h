@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,7 @@ struct PdfSecurity
 };
 
 // A PDF being built page by page through qpdf, and written after every step (again, or its
-// new picture pages appended to the file). Picture data is compressed once, when its page is
+// new pages appended to the file). Picture data is compressed once, when its page is
 // added, and kept in a private temporary file, so a long document costs little memory however
 // often it is written. Pages of other documents are read from them lazily at every write:
 // their sources are kept alive here. One per worker.
@@ -68,8 +69,9 @@ public:
     // password without an owner password gets a random owner password, so opening the file
     // never lifts its restrictions. On failure `path` is left as it was.
     // With `mayAppend`, when the file at `path` is still the one this document last wrote, with
-    // the same protection, and only picture pages came since, those pages are appended to it
-    // as an incremental update instead (checked the same way); anything else writes it whole.
+    // the same protection and header version, and only pages were added since, those pages
+    // (with whatever they use that the file lacks) are appended to it as an incremental update
+    // instead, checked the same way; anything else writes it whole.
     Status write(const QString &path, const PdfSecurity &security, const QStringList &protectedPaths,
                  bool mayAppend = false);
     // Whether the file last written holds appended pages (a whole write would compact it).
@@ -83,13 +85,14 @@ private:
     Status refusedpath(const QString &path, const QStringList &protectedPaths) const;
     Status addforeignpage(QPDFPageObjectHelper page, QPDF &owner);
     Status appendnewpages(const QString &path, const PdfSecurity &security);
+    std::string wantedversion() const;
+    size_t warningcount() const;
 
     std::shared_ptr<QPDF> m_pdf;
     std::shared_ptr<Spool> m_spool;
     std::vector<std::shared_ptr<PdfDocument>> m_sources;
     std::vector<std::shared_ptr<QPDF>> m_owners;
     std::set<std::pair<const QPDF *, QPDFObjGen>> m_readStreams; // streams of copied pages known readable
-    std::set<QPDFObjGen> m_picturePages;
     std::unique_ptr<pdfappend::WrittenFile> m_written; // the file on disk, when pages can be appended to it
 };
 

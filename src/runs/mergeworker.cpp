@@ -48,9 +48,13 @@ public:
         PdfOutputDocument merged;
         merged.setInfo(mergedinfo(m_options));
         const qint64 last = m_args.table.lastRowIndex();
+        // The last row whose file is there writes the file whole; the rows before it may append.
+        qint64 lastPresent = last;
+        while (lastPresent > 0 && !QFileInfo(inputpath(lastPresent)).isFile())
+            --lastPresent;
         for (qint64 i = 0; i <= last; ++i) {
             const QString inputName = m_args.table.cell(i, JobTable::NameColumn);
-            const QString inputPath = QDir(m_args.table.cell(i, JobTable::FolderColumn)).filePath(inputName);
+            const QString inputPath = inputpath(i);
             if (!QFileInfo(inputPath).isFile()) {
                 m_state.logline(inputName + QStringLiteral(" is missing"));
                 m_state.adderror(inputPath);
@@ -61,7 +65,7 @@ public:
                 break;
             }
             try {
-                mergerow(merged, i, inputName, inputPath);
+                mergerow(merged, i, inputName, inputPath, i < lastPresent);
             } catch (...) {
                 m_state.adderror(inputPath);
             }
@@ -72,6 +76,11 @@ public:
                 handover("saved");
             }
         }
+
+        // A run that ended before that row (a stop, or later rows with nothing to add) leaves
+        // its pages written whole, as a finished one does.
+        if (m_written && merged.appendedOnDisk())
+            writemerged(merged, QString(), false);
 
         // The tail finishes the file once more, also after a stop; a run that wrote nothing
         // leaves any file of that name alone.
@@ -91,7 +100,14 @@ public:
     }
 
 private:
-    void mergerow(PdfOutputDocument &merged, qint64 i, const QString &inputName, const QString &inputPath)
+    QString inputpath(qint64 i) const
+    {
+        return QDir(m_args.table.cell(i, JobTable::FolderColumn)).filePath(m_args.table.cell(i, JobTable::NameColumn));
+    }
+
+    // Rows before the last may append their pages to the file; the last one writes it whole.
+    void mergerow(PdfOutputDocument &merged, qint64 i, const QString &inputName, const QString &inputPath,
+                  bool mayAppend)
     {
         m_state.logline(inputName + QStringLiteral(" is being Processed"));
         const bool pdfInput = pagefilekind(inputPath) == PageFileKind::Pdf;
@@ -108,11 +124,19 @@ private:
         // Nothing is written before the first page: an empty file would replace an earlier one.
         if (merged.pageCount() == 0)
             return;
-        QStringList protectedPaths(m_inputFiles.cbegin(), m_inputFiles.cend());
-        if (writestep(merged, m_output, m_options, m_security, protectedPaths).ok())
+        writemerged(merged, inputPath, mayAppend);
+    }
+
+    // A failed write puts the row being merged, when there is one, on the error list.
+    void writemerged(PdfOutputDocument &merged, const QString &inputPath, bool mayAppend)
+    {
+        const QStringList protectedPaths(m_inputFiles.cbegin(), m_inputFiles.cend());
+        if (writestep(merged, m_output, m_options, m_security, protectedPaths, mayAppend).ok())
             m_written = true;
-        else
+        else if (!inputPath.isEmpty())
             m_state.adderror(inputPath);
+        else
+            m_state.adderror(m_output);
     }
 
     QString pageline(const QString &inputName, qint64 page) const

@@ -196,27 +196,36 @@ TEST_F(CompressPdfTest, NotSmallerIsToldApartFromAFailure)
     EXPECT_FALSE(notSmaller);
 }
 
-TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndNoPassword)
+TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndThePasswordsOnlyOnItsInput)
 {
     const QString log = path("qf.log");
     const QByteArray realqf = QFile::encodeName(resourcesfolder() + "/qf");
+    // After --unchanged-exit: "$1" --password-stdin, "$2" input, "$3" filter, "$4" output.
     fakeqf("printf '%s\\n' \"$@\" > '" + QFile::encodeName(log) + "'\n"
-           "stat -c %a \"$2\" >> '" + QFile::encodeName(log) + "'\n"
-           "cat \"$2\" >> '" + QFile::encodeName(log) + "'\n"
+           "stat -c %a \"$3\" >> '" + QFile::encodeName(log) + "'\n"
+           "cat \"$3\" >> '" + QFile::encodeName(log) + "'\n"
            "exec '" + realqf + "' --unchanged-exit \"$@\"\n");
     fx::ImagePdfOptions o = imageHeavy(1);
     o.userPassword = QStringLiteral("open sesame");
     o.ownerPassword = QStringLiteral("master key");
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), o));
-    ASSERT_TRUE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "7", "master key", "open sesame").ok());
+    const qint64 before = fx::fileSize(path("doc.pdf"));
+    // The real qf opens the locked file with what it reads on its standard input.
+    const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "7", "master key", "open sesame");
+    ASSERT_TRUE(status.ok()) << status.error().toStdString();
+    EXPECT_LT(fx::fileSize(path("doc.pdf")), before);
+    EXPECT_EQ(ck::pageCount(path("doc.pdf")), -1);
+    EXPECT_EQ(ck::pageCount(path("doc.pdf"), "open sesame"), 1);
 
     const QStringList lines = QString::fromUtf8(fx::fileBytes(log)).split('\n');
-    ASSERT_GE(lines.size(), 5);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[0], "--password-stdin");
+    EXPECT_EQ(lines[1], path("doc.pdf")); // no unprotected copy of the file
+    for (int i = 2; i < 4; ++i)
         EXPECT_TRUE(lines[i].startsWith(privatetempfolder() + '/')) << lines[i].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(".qfilter"));
-    EXPECT_EQ(lines[3], "600"); // the filter description is the owner's alone
-    EXPECT_EQ(lines[4], qpdfencryptor::filterdescription("7"));
+    EXPECT_TRUE(lines[2].endsWith(".qfilter"));
+    EXPECT_EQ(lines[4], "600"); // the filter description is the owner's alone
+    EXPECT_EQ(lines[5], qpdfencryptor::filterdescription("7"));
     EXPECT_FALSE(lines.join('\n').contains("sesame"));
     EXPECT_FALSE(lines.join('\n').contains("master"));
 }
@@ -263,7 +272,7 @@ TEST_F(CompressPdfTest, LockedSourceKeepsPasswordsPermissionsAndInformation)
 
 TEST_F(CompressPdfTest, AFullDiskUnderTheLockedRoadFailsItAndChangesNothing)
 {
-    // The locked road writes its unprotected copy and its protected result itself.
+    // The locked road writes its protected result itself.
     const QByteArray before = writelocked(path("locked.pdf"));
     ASSERT_FALSE(before.isEmpty());
     FileSink::setwritecallfortests([](int, const void *, size_t) -> ssize_t {

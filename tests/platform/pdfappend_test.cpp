@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
@@ -147,12 +148,20 @@ TEST(PdfAppendTest, PagesAppendedToTheWrittenFileMatchAWholeWrite)
     }
 }
 
-TEST(PdfAppendTest, AnythingButNewPicturePagesOnTheSameFileWritesItWhole)
+TEST(PdfAppendTest, AnythingButNewPagesOnTheSameFileWritesItWhole)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("out.pdf");
-    ASSERT_TRUE(fx::writePdf(dir.filePath("input.pdf"), {.pages = 1}));
+    ASSERT_TRUE(fx::writePdf(dir.filePath("input.pdf"), {.pages = 1, .annotated = true}));
     const auto input = PdfDocument::open(dir.filePath("input.pdf")).document;
+    {
+        // The same page in a document of a later version, which the written header does not allow.
+        const QByteArray newerName = QFile::encodeName(dir.filePath("newer.pdf")); // QPDFWriter keeps the pointer
+        QPDFWriter newer(*input->qpdf(), newerName.constData());
+        newer.setMinimumPDFVersion("1.7");
+        newer.write();
+    }
+    const auto later = PdfDocument::open(dir.filePath("newer.pdf")).document;
     const Picture picture = pictures()[1];
     const PdfSecurity plain;
 
@@ -178,7 +187,8 @@ TEST(PdfAppendTest, AnythingButNewPicturePagesOnTheSameFileWritesItWhole)
              ASSERT_TRUE(file.seek(file.size() - 2));
              ASSERT_EQ(file.write("\n\n"), 2);
          }, plain, false},
-        {"another document's page", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPage(input, 0).ok()); }, plain, false},
+        {"another document's page", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPage(input, 0).ok()); }, plain, true},
+        {"a page of a later version", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPage(later, 0).ok()); }, plain, false},
         {"a picture page after it", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok()); }, plain, true},
         {"another protection", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok()); },
          {"u", "o", false, false}, false},
@@ -203,7 +213,7 @@ TEST(PdfAppendTest, AnythingButNewPicturePagesOnTheSameFileWritesItWhole)
         EXPECT_EQ(PdfDocument::open(out, opener).document->pageCount(), pages);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"input.pdf", "out.pdf"}));
+              (QStringList{"input.pdf", "newer.pdf", "out.pdf"}));
 }
 
 TEST(PdfAppendTest, TheSwitchForTestsMakesEveryWriteWhole)

@@ -1,6 +1,7 @@
 #include "runs_fixture.h"
 
 #include "platform/pause.h"
+#include "platform/pdfdocument.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
@@ -65,6 +66,17 @@ struct RowCase
     int appended; // write steps that only added to the file; -1: as the recompression allows
 };
 
+// The final file written with appends against the one written whole.
+void expectsame(const Final &appended, const Final &whole)
+{
+    EXPECT_EQ(appended.images, whole.images);
+    EXPECT_EQ(appended.stored, whole.stored);
+    EXPECT_EQ(appended.decoded, whole.decoded);
+    EXPECT_EQ(appended.info, whole.info);
+    EXPECT_EQ(appended.encryption, whole.encryption);
+    EXPECT_EQ(appended.header, whole.header);
+}
+
 } // namespace
 
 // The final file of a row is the same whether its pages were appended to the file one by
@@ -119,13 +131,162 @@ TEST(AppendedWrites, TheFinalFileOfARowIsTheSameAsWithWholeWrites)
         const Final &appended = finals[0], &whole = finals[1];
         EXPECT_EQ(appended.decoded.size(), c.pages);
         EXPECT_EQ(appended.stored.size(), c.pages);
-        EXPECT_EQ(appended.images, whole.images);
-        EXPECT_EQ(appended.stored, whole.stored);
-        EXPECT_EQ(appended.decoded, whole.decoded);
-        EXPECT_EQ(appended.info, whole.info);
-        EXPECT_EQ(appended.encryption, whole.encryption);
-        EXPECT_EQ(appended.header, whole.header);
+        expectsame(appended, whole);
         EXPECT_TRUE(appended.info.contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(c.pages))))
             << appended.info.toStdString();
     }
+}
+
+namespace {
+
+// The annotations of every page as qpdf reads them: subtype, texts and link addresses.
+QStringList annotations(const QString &pdf, const QString &password)
+{
+    QStringList found;
+    const auto opened = PdfDocument::open(pdf, password);
+    if (!opened.ok())
+        return {QStringLiteral("cannot open")};
+    for (int i = 0; i < opened.document->pageCount(); ++i) {
+        QPDFObjectHandle annots = opened.document->page(i)->getObjectHandle().getKey("/Annots");
+        if (!annots.isArray())
+            continue;
+        for (QPDFObjectHandle annot : annots.aitems()) {
+            QString line = QString::number(i + 1) + u' ' + QString::fromStdString(annot.getKey("/Subtype").unparse());
+            for (const char *key : {"/Contents", "/T", "/M"})
+                if (annot.getKey(key).isString())
+                    line += u' ' + QString::fromStdString(annot.getKey(key).getUTF8Value());
+            if (annot.getKey("/A").isDictionary())
+                line += u' ' + QString::fromStdString(annot.getKey("/A").getKey("/URI").getUTF8Value());
+            found << line;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Each merged row before the last is appended to the file (pages of other PDFs with their
+// fonts, annotations and shared resources, as well as picture pages); after every row the file
+// opens with every page so far, passes qpdf --check and stays encrypted when it must; and the
+// merged file is the same as with whole writes.
+TEST(AppendedWrites, EachMergedRowIsAppendedAndTheMergedFileIsTheSameAsWithWholeWrites)
+{
+    struct MergeCase
+    {
+        const char *name;
+        int level;
+        const char *password;
+        int appended; // -1: as the recompression allows
+    };
+    const fx::TiffPage grey{300, 420, 8, 1};
+    const std::vector<MergeCase> cases{
+        {"plain", 0, "", 3},
+        {"encrypted", 0, "open sesame", 3},
+        {"encrypted, highest level", 8, "open sesame", -1},
+    };
+    for (const MergeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString password = QString::fromUtf8(c.password);
+        std::vector<Final> finals;
+        std::vector<QStringList> notes, texts;
+        for (const bool appends : {true, false}) {
+            RunFixture f;
+            ASSERT_TRUE(fx::writePdf(f.inputPath("a.pdf"), {.pages = 2, .title = "A", .annotated = true}));
+            ASSERT_TRUE(fx::writeTiff(f.inputPath("scan.tif"), 2, grey));
+            ASSERT_TRUE(fx::writePdf(f.inputPath("b.pdf"), {.pages = 3, .annotated = true}));
+            ASSERT_TRUE(fx::writeTiff(f.inputPath("c.tif"), 1, grey));
+            ASSERT_TRUE(fx::writePdf(f.inputPath("d.pdf"), {.pages = 1}));
+            for (const char *name : {"a.pdf", "scan.tif", "b.pdf", "c.tif", "d.pdf"})
+                f.add(QString::fromUtf8(name));
+            f.options.mergealltosinglepdf = true;
+            f.options.singlepdfname = QStringLiteral("m.pdf");
+            f.options.pdfcompressionlevel = c.level;
+            f.options.pdfpassword = password;
+            f.options.pdftitle = QStringLiteral("Merged");
+            const QString out = f.outPath("m.pdf");
+            PdfOutputDocument::setappendsfortests(appends);
+            QByteArray before;
+            int grown = 0;
+            std::vector<int> pages;
+            std::vector<bool> sound, locked;
+            std::vector<QStringList> stepNotes, stepTexts;
+            sethandoverhook([&](std::string_view step) {
+                if (step != "written")
+                    return;
+                stepNotes.push_back(annotations(out, password));
+                stepTexts.push_back(checks::pdfText(out, password).split(u'\f'));
+                const QByteArray now = fx::fileBytes(out);
+                const qsizetype header = before.indexOf('\n') + 1;
+                grown += header > 0 && now.size() > before.size() && now.mid(header).startsWith(before.mid(header));
+                before = now;
+                const auto opened = PdfDocument::open(out, password);
+                pages.push_back(opened.ok() ? opened.document->pageCount() : -1);
+                sound.push_back(checks::qpdfCheck(out, password));
+                locked.push_back(PdfDocument::open(out).locked());
+            });
+            const bool ended = f.run();
+            sethandoverhook(nullptr);
+            PdfOutputDocument::setappendsfortests(true);
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(pages, (std::vector<int>{2, 4, 7, 8, 9}));
+            EXPECT_EQ(sound, std::vector<bool>(5, true));
+            EXPECT_EQ(locked, std::vector<bool>(5, !password.isEmpty()));
+            if (c.appended >= 0) {
+                EXPECT_EQ(grown, appends ? c.appended : 0);
+            }
+            EXPECT_TRUE(checks::qpdfCheck(out, password));
+            EXPECT_TRUE(f.controller.state().snapshot().errorlist.isEmpty());
+            finals.push_back(finalfile(out, password));
+            notes.push_back(annotations(out, password));
+            texts.push_back(checks::pdfText(out, password).split(u'\f'));
+            // Every step reads as the first pages of the merged file: texts, notes and links.
+            for (size_t k = 0; k < stepNotes.size(); ++k) {
+                EXPECT_EQ(stepNotes[k], notes.back().mid(0, stepNotes[k].size())) << k;
+                const qsizetype shown = stepTexts[k].size() - 1; // the text ends with a page break
+                EXPECT_EQ(shown, pages[k]) << k;
+                EXPECT_EQ(stepTexts[k].mid(0, shown), texts.back().mid(0, shown)) << k;
+            }
+            EXPECT_EQ(stepNotes.at(2).size(), 10); // both PDFs' notes and links after the third row
+        }
+        const Final &appended = finals[0], &whole = finals[1];
+        EXPECT_EQ(appended.stored.size(), 3);
+        expectsame(appended, whole);
+        EXPECT_EQ(notes[0].size(), 10);
+        EXPECT_TRUE(notes[0].contains(QStringLiteral("7 /Text Note on page 3 A. Author D:20240101120000Z"))) << notes[0].join(u'\n').toStdString();
+        EXPECT_EQ(notes[0], notes[1]);
+        EXPECT_EQ(texts[0], texts[1]);
+        EXPECT_TRUE(texts[0].join(u' ').contains(QStringLiteral("Page 3"))) << texts[0].join(u'|').toStdString();
+    }
+}
+
+// A merge that ends before its last row (here a stop after an appended row) still leaves the
+// file written whole: one xref section, every merged page.
+TEST(AppendedWrites, AMergeStoppedAfterAnAppendedRowLeavesItsFileWrittenWhole)
+{
+    RunFixture f;
+    for (const char *name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        ASSERT_TRUE(fx::writePdf(f.inputPath(QString::fromUtf8(name)), {.pages = 2, .annotated = true}));
+        f.add(QString::fromUtf8(name));
+    }
+    f.options.mergealltosinglepdf = true;
+    f.options.singlepdfname = QStringLiteral("m.pdf");
+    const QString out = f.outPath("m.pdf");
+    std::vector<int> sections; // xref sections at each write step
+    RunController *controller = &f.controller;
+    sethandoverhook([&](std::string_view step) {
+        if (step != "written")
+            return;
+        sections.push_back(int(fx::fileBytes(out).count("startxref")));
+        if (sections.size() == 2)
+            controller->state().requeststop();
+    });
+    const bool ended = f.run();
+    sethandoverhook(nullptr);
+    ASSERT_TRUE(ended);
+    // The first row written whole, the second appended, then written whole once more.
+    EXPECT_EQ(sections, (std::vector<int>{1, 2, 1}));
+    EXPECT_EQ(fx::fileBytes(out).count("startxref"), 1);
+    EXPECT_EQ(pagecount(out), 4);
+    EXPECT_TRUE(checks::qpdfCheck(out));
+    EXPECT_TRUE(f.controller.display().statustext.contains(QStringLiteral("Processing Terminated By User ")));
 }

@@ -141,6 +141,7 @@ bool writePdf(const QString &path, const PdfOptions &options)
         QPDFPageDocumentHelper pages(pdf);
         QPDFObjectHandle font = pdf.makeIndirectObject(
             QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+        QPDFObjectHandle state = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /ExtGState /CA 0.5 >>"));
         for (int n = 1; n <= options.pages; ++n) {
             const std::string content =
                 "BT /F1 24 Tf 72 " + QUtil::double_to_string(options.height - 100, 0) + " Td (Page " + std::to_string(n) + ") Tj ET";
@@ -152,6 +153,22 @@ bool writePdf(const QString &path, const PdfOptions &options)
             fonts.replaceKey("/F1", font);
             QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
             resources.replaceKey("/Font", fonts);
+            if (options.annotated) {
+                QPDFObjectHandle states = QPDFObjectHandle::newDictionary();
+                states.replaceKey("/G1", state);
+                resources.replaceKey("/ExtGState", states);
+                const std::string number = std::to_string(n);
+                QPDFObjectHandle note = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                    "<< /Type /Annot /Subtype /Text /Rect [72 72 92 92] /Contents (Note on page " + number
+                    + ") /T (A. Author) /M (D:20240101120000Z) >>"));
+                QPDFObjectHandle link = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                    "<< /Type /Annot /Subtype /Link /Rect [72 100 200 120] /Border [0 0 0] /A << /S /URI /URI "
+                    "(https://example.org/page" + number + ") >> >>"));
+                QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+                annots.appendItem(note);
+                annots.appendItem(link);
+                page.replaceKey("/Annots", annots);
+            }
             page.replaceKey("/Resources", resources);
             page.replaceKey("/Contents", stream);
             pages.addPage(page, false);

@@ -40,6 +40,9 @@ struct PdfOptions
     QString userPassword;  // non-empty: an open password is needed
     QString ownerPassword;
     QString title;
+    // Each page also gets a note and a link annotation (strings, an action), and all pages
+    // share one graphics state besides the font.
+    bool annotated = false;
 };
 
 // Writes a PDF whose pages each show "Page N"; false on failure.

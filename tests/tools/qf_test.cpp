@@ -1,5 +1,6 @@
 // qf as a black box: real PDFs in, checked with qpdf, pdftotext and qpdf's library.
 #include "pdftools/qpdfencryptor.h"
+#include "platform/childprocess.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
@@ -391,4 +392,29 @@ TEST_F(QfTest, FailsWithoutLeavingAnOutput)
     const QStringList left = fx::entries(dir.path());
     for (const QString &name : left)
         EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+}
+
+TEST_F(QfTest, PasswordStdinOpensALockedInputAndWritesItUnprotected)
+{
+    fx::ImagePdfOptions o = squarePage(300, fx::ImageFilter::Flate, 2);
+    o.userPassword = QStringLiteral("user pw");
+    o.ownerPassword = QStringLiteral("owner pw");
+    ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
+    const QString filter = path("level9.qfilter");
+    fx::writeBytes(filter, qpdfencryptor::filterdescription("9").toUtf8() + '\n');
+    const auto run = [&](const QByteArray &input, const QString &output) {
+        return ck::runTool(resourcesfolder() + QStringLiteral("/qf"),
+                           {"--unchanged-exit", "--password-stdin", path("locked.pdf"), filter, output},
+                           {.standardInput = input})
+            .exitCode;
+    };
+    // Without the option, or with no line that opens it, the input cannot be read.
+    EXPECT_EQ(qfRaw({"--unchanged-exit", path("locked.pdf"), filter, path("none.pdf")}), 4);
+    EXPECT_EQ(run("wrong\n", path("none.pdf")), 4);
+    EXPECT_FALSE(QFileInfo::exists(path("none.pdf")));
+    // The first line that opens it does; the output needs no password.
+    ASSERT_EQ(run("wrong\nuser pw\n", path("out.pdf")), 0);
+    EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
+    EXPECT_EQ(ck::pageCount(path("out.pdf")), 2);
+    EXPECT_LT(fx::fileSize(path("out.pdf")), fx::fileSize(path("locked.pdf")));
 }

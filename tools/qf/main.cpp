@@ -1,10 +1,13 @@
-// qf [--unchanged-exit] <input.pdf> <filter description> <output.pdf>
+// qf [--unchanged-exit] [--password-stdin] <input.pdf> <filter description> <output.pdf>
 //
 // Applies a filter description to a PDF: images above the filter's resolution are downsampled,
 // and with JPEG compression recompressed when that makes them smaller. The output is written
 // whole (a temporary file beside it, then a rename) or not at all. With --unchanged-exit a
 // filter that changes no image writes nothing and exits 5, so a caller that keeps only a
-// smaller result need not read a rewrite of its own file.
+// smaller result need not read a rewrite of its own file. With --password-stdin an input that
+// does not open without a password is opened with the first line of standard input that opens
+// it, and its output is written without encryption (the caller protects what it keeps); the
+// passwords never appear on the command line.
 #include "filtersettings.h"
 #include "recompress.h"
 
@@ -19,7 +22,10 @@
 
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +40,22 @@ int fail(ExitCode code, const QString &message)
     return code;
 }
 
-int run(const QString &inputPath, const QString &filterPath, const QString &outputPath, bool unchangedExit)
+struct Flags
+{
+    bool unchangedExit = false;
+    bool passwordStdin = false;
+};
+
+// The passwords on standard input, one a line.
+std::vector<std::string> readpasswords()
+{
+    std::vector<std::string> passwords;
+    for (std::string line; std::getline(std::cin, line);)
+        passwords.push_back(line);
+    return passwords;
+}
+
+int run(const QString &inputPath, const QString &filterPath, const QString &outputPath, const Flags &flags)
 {
     QFile filterFile(filterPath);
     if (!filterFile.open(QIODevice::ReadOnly))
@@ -49,22 +70,42 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
     if (input.exists() && output.exists() && input.canonicalFilePath() == output.canonicalFilePath())
         return fail(Usage, QStringLiteral("the output must not be the input"));
 
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    auto logger = QPDFLogger::create();
-    logger->setInfo(logger->discard());
-    logger->setWarn(logger->discard());
-    logger->setError(logger->discard());
-    pdf.setLogger(logger);
+    // A QPDF that failed to open is not used again: every attempt gets a fresh one.
     const QByteArray inputName = QFile::encodeName(inputPath);
+    const auto open = [&](const char *password) {
+        auto pdf = std::make_unique<QPDF>();
+        pdf->setSuppressWarnings(true);
+        auto logger = QPDFLogger::create();
+        logger->setInfo(logger->discard());
+        logger->setWarn(logger->discard());
+        logger->setError(logger->discard());
+        pdf->setLogger(logger);
+        pdf->processFile(inputName.constData(), password);
+        return pdf;
+    };
+    const std::vector<std::string> passwords = flags.passwordStdin ? readpasswords() : std::vector<std::string>();
+    std::unique_ptr<QPDF> opened;
+    bool unlocked = false; // opened with a password
     try {
-        pdf.processFile(inputName.constData());
+        opened = open(nullptr);
     } catch (const QPDFExc &e) {
-        return fail(BadInput, QStringLiteral("cannot open %1: %2").arg(inputPath, QString::fromStdString(e.getMessageDetail())));
+        if (e.getErrorCode() != qpdf_e_password || passwords.empty())
+            return fail(BadInput, QStringLiteral("cannot open %1: %2").arg(inputPath, QString::fromStdString(e.getMessageDetail())));
+        for (const std::string &password : passwords) {
+            try {
+                opened = open(password.c_str());
+                unlocked = true;
+                break;
+            } catch (const QPDFExc &) {
+            }
+        }
+        if (!unlocked)
+            return fail(BadInput, QStringLiteral("no password given opens %1").arg(inputPath));
     }
+    QPDF &pdf = *opened;
 
     const auto counts = sorrelin::qf::recompressimages(pdf, *filter);
-    if (unchangedExit && counts.recompressed == 0)
+    if (flags.unchangedExit && counts.recompressed == 0)
         return Unchanged;
 
     QTemporaryFile temporary(output.absolutePath() + QStringLiteral("/.") + output.fileName() + QStringLiteral(".XXXXXX"));
@@ -80,6 +121,8 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
         // kept, and streams without a filter, or with LZW or ASCII ones, come out Flate-compressed.
         // Setting the decode level explicitly would count as prefiltering and drop the encryption.
         writer.setObjectStreamMode(qpdf_o_preserve);
+        if (unlocked)
+            writer.setPreserveEncryption(false);
         writer.write();
     }
     // No fsync: the caller copies the output it keeps and syncs that copy (qpdf's writer flushes
@@ -103,14 +146,25 @@ int main(int argc, char **argv)
     // page faults and zeroing again: that was half of qf's time on a long scan.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    const bool unchangedExit = argc == 5 && std::string_view(argv[1]) == "--unchanged-exit";
-    if (argc != 4 && !unchangedExit) {
-        std::cerr << "usage: qf [--unchanged-exit] <input.pdf> <filter description> <output.pdf>" << std::endl;
+    Flags flags;
+    int first = 1;
+    for (; first < argc && std::string_view(argv[first]).starts_with("--"); ++first) {
+        const std::string_view option(argv[first]);
+        if (option == "--unchanged-exit" && !flags.unchangedExit)
+            flags.unchangedExit = true;
+        else if (option == "--password-stdin" && !flags.passwordStdin)
+            flags.passwordStdin = true;
+        else
+            break;
+    }
+    if (argc - first != 3) {
+        std::cerr << "usage: qf [--unchanged-exit] [--password-stdin] <input.pdf> <filter description> <output.pdf>"
+                  << std::endl;
         return Usage;
     }
-    char **args = argv + (unchangedExit ? 2 : 1);
+    char **args = argv + first;
     try {
-        return run(QFile::decodeName(args[0]), QFile::decodeName(args[1]), QFile::decodeName(args[2]), unchangedExit);
+        return run(QFile::decodeName(args[0]), QFile::decodeName(args[1]), QFile::decodeName(args[2]), flags);
     } catch (const std::exception &e) {
         return fail(Failed, QString::fromLocal8Bit(e.what()));
     } catch (...) {
