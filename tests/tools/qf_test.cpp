@@ -1,6 +1,5 @@
 // qf as a black box: real PDFs in, checked with qpdf, pdftotext and qpdf's library.
 #include "pdftools/qpdfencryptor.h"
-#include "platform/childprocess.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
