@@ -62,7 +62,9 @@ bool joinpages(const QString &path, const QStringList &sources)
         for (auto &page : QPDFPageDocumentHelper(*inputs.back()).getAllPages())
             QPDFPageDocumentHelper(joined).addPage(page, false);
     }
-    QPDFWriter writer(joined, QFile::encodeName(path).constData());
+    // QPDFWriter keeps the name's pointer until it has written.
+    const QByteArray name = QFile::encodeName(path);
+    QPDFWriter writer(joined, name.constData());
     writer.write();
     return true;
 }
