@@ -5,10 +5,10 @@
 #include "engine/pageloader.h"
 #include "engine/pageplans.h"
 #include "engine/rowpages.h"
+#include "engine/runworker.h"
 #include "engine/statuslines.h"
 #include "engine/writestep.h"
 #include "inputlist/pageranges.h"
-#include "platform/childprocess.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfrender.h"
@@ -261,15 +261,8 @@ private:
 
 void processsingle(const SplitWorkerArgs &args)
 {
-    if (!args.state)
-        return;
-    try {
-        // Stop and Exit end a running qf or perl at once.
-        const ChildStopScope stop([state = args.state] { return state->stoprequested(); });
-        SplitWorker(args).run();
-    } catch (...) {
-    }
-    args.state->setdone(args.first);
+    if (args.state)
+        runworker(*args.state, args.first, [&args] { SplitWorker(args).run(); });
 }
 
 } // namespace sorrelin

@@ -3,6 +3,7 @@
 #include "engine/pagefiles.h"
 #include "engine/pageloader.h"
 #include "engine/rowpages.h"
+#include "engine/runworker.h"
 #include "engine/statuslines.h"
 #include "engine/writestep.h"
 #include "inputlist/pageranges.h"
@@ -154,15 +155,8 @@ private:
 
 void processmergeall(const MergeWorkerArgs &args)
 {
-    if (!args.state)
-        return;
-    try {
-        // Stop and Exit end a running qf or perl at once.
-        const ChildStopScope stop([state = args.state] { return state->stoprequested(); });
-        MergeWorker(args).run();
-    } catch (...) {
-    }
-    args.state->setdone(true);
+    if (args.state)
+        runworker(*args.state, true, [&args] { MergeWorker(args).run(); });
 }
 
 } // namespace sorrelin
