@@ -29,7 +29,7 @@ struct Row
     QString baseName;
     QString outputFolder;
     QString outputName;
-    QString outputPath; // PDF output only; empty when no name could be claimed for it
+    QString outputPath;  // PDF output only; empty when no name could be claimed for it
     bool failed = false; // the input goes into the error list once, at the row's end
 };
 
