@@ -62,7 +62,8 @@ bool joinpages(const QString &path, const QStringList &sources)
         for (auto &page : QPDFPageDocumentHelper(*inputs.back()).getAllPages())
             QPDFPageDocumentHelper(joined).addPage(page, false);
     }
-    QPDFWriter writer(joined, QFile::encodeName(path).constData());
+    const QByteArray name = QFile::encodeName(path); // the writer keeps the pointer until write()
+    QPDFWriter writer(joined, name.constData());
     writer.write();
     return true;
 }
