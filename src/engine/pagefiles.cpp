@@ -2,6 +2,7 @@
 
 #include "engine/optiontext.h"
 #include "engine/runstate.h"
+#include "engine/statuslines.h"
 #include "pdftools/qpdfencryptor.h"
 #include "platform/jpegcodec.h"
 #include "platform/pause.h"
@@ -37,7 +38,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
         const Status written = writejpeg(picture, path, settings);
         if (!written.ok())
             return written;
-        state.logline(fileName + QStringLiteral(" is being Saved"));
+        state.logline(savingline(fileName));
         handover("page file saved");
         // The picture is saved; a stamp that fails costs its metadata only, not the page.
         (void)qpdfencryptor::updateexif(path, {options.mdotsperinch, options.pauthor, options.ptitle, options.psubject,
@@ -48,7 +49,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
         const Status written = writepng(picture, path);
         if (!written.ok())
             return written;
-        state.logline(fileName + QStringLiteral(" is being Saved"));
+        state.logline(savingline(fileName));
         handover("page file saved");
     }
     return Status::success();

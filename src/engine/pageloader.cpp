@@ -53,6 +53,30 @@ QString refused(const QString &path, const QString &why)
     return QStringLiteral("%1 %2").arg(QFileInfo(path).fileName(), why);
 }
 
+QString notapicture(const QString &path)
+{
+    return refused(path, QStringLiteral("is not a TIFF, JPEG or PNG file"));
+}
+
+// Reads the one image of a JPEG or PNG input through the reader its content asks for: its
+// picture (decodejpeg, decodepng, decodetiff) or its header (jpegheader, pngheader, tiffheader).
+template <typename T>
+Result<T> readimagesource(const QString &path, PageFileKind kind, Result<T> (*jpeg)(const QString &),
+                          Result<T> (*png)(const QString &), Result<T> (*tiff)(const QString &, qint64))
+{
+    switch (imagesourcecontent(path, kind)) {
+    case Content::Jpeg:
+        return jpeg(path);
+    case Content::Png:
+        return png(path);
+    case Content::Tiff:
+        return tiff(path, 1);
+    case Content::Unknown:
+        break;
+    }
+    return Result<T>::failure(notapicture(path)); // imagesourcecontent never gives Unknown
+}
+
 } // namespace
 
 PageFileKind pagefilekind(const QString &path)
@@ -99,17 +123,7 @@ Result<Picture> PageLoader::loadpicpage(const QString &path, qint64 page)
     switch (kind) {
     case PageFileKind::Jpeg:
     case PageFileKind::Png:
-        switch (imagesourcecontent(path, kind)) {
-        case Content::Jpeg:
-            return decodejpeg(path);
-        case Content::Png:
-            return decodepng(path);
-        case Content::Tiff:
-            return decodetiff(path, 1);
-        case Content::Unknown:
-            break;
-        }
-        break;
+        return readimagesource(path, kind, decodejpeg, decodepng, decodetiff);
     case PageFileKind::Tiff: {
         QString error;
         TiffDecoder *decoder = tiff(path, error);
@@ -122,7 +136,7 @@ Result<Picture> PageLoader::loadpicpage(const QString &path, qint64 page)
     case PageFileKind::Other:
         break;
     }
-    return Result<Picture>::failure(refused(path, QStringLiteral("is not a TIFF, JPEG or PNG file")));
+    return Result<Picture>::failure(notapicture(path));
 }
 
 Status PageLoader::getpicdimension(const QString &path, qint64 page, const QString &rowTag, double percent,
@@ -135,19 +149,7 @@ Status PageLoader::getpicdimension(const QString &path, qint64 page, const QStri
     switch (kind) {
     case PageFileKind::Jpeg:
     case PageFileKind::Png:
-        switch (imagesourcecontent(path, kind)) {
-        case Content::Jpeg:
-            header = jpegheader(path);
-            break;
-        case Content::Png:
-            header = pngheader(path);
-            break;
-        case Content::Tiff:
-            header = tiffheader(path, 1);
-            break;
-        case Content::Unknown:
-            break;
-        }
+        header = readimagesource(path, kind, jpegheader, pngheader, tiffheader);
         break;
     case PageFileKind::Tiff: {
         QString error;

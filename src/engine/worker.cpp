@@ -4,10 +4,11 @@
 #include "engine/pagefiles.h"
 #include "engine/pageloader.h"
 #include "engine/pageplans.h"
-#include "engine/pdfpages.h"
+#include "engine/rowpages.h"
+#include "engine/runworker.h"
+#include "engine/statuslines.h"
 #include "engine/writestep.h"
 #include "inputlist/pageranges.h"
-#include "platform/childprocess.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfrender.h"
@@ -24,14 +25,11 @@ namespace {
 struct Row
 {
     qint64 index = 0;
-    QString inputName;
-    QString inputPath;
-    QString tag;
+    RowPages input; // its name, path, tag and selected pages
     QString baseName;
     QString outputFolder;
     QString outputName;
-    QString outputPath; // PDF output only; empty when no name could be claimed for it
-    PageList pages;
+    QString outputPath;  // PDF output only; empty when no name could be claimed for it
     bool failed = false; // the input goes into the error list once, at the row's end
 };
 
@@ -40,11 +38,9 @@ class SplitWorker
 public:
     explicit SplitWorker(const SplitWorkerArgs &args)
         : m_args(args), m_state(*args.state), m_options(args.options), m_security(runsecurity(args.options)),
-          m_pdfOutput(args.options.imageformat == OutputFormat::Pdf)
+          m_pdfOutput(args.options.imageformat == OutputFormat::Pdf), m_inputFiles(inputset(args.table)),
+          m_protected(m_inputFiles.cbegin(), m_inputFiles.cend()), m_pages(m_state, m_options, PageRoad::Split)
     {
-        for (qint64 r = 0; r < m_args.table.rowCount(); ++r)
-            m_inputFiles.insert(canonicalfile(m_args.table.row(r).filePath()));
-        m_protected = QStringList(m_inputFiles.cbegin(), m_inputFiles.cend());
     }
 
     void run()
@@ -61,15 +57,15 @@ private:
     {
         Row row;
         row.index = index;
-        row.inputName = m_args.table.cell(index, JobTable::NameColumn);
+        row.input.inputName = m_args.table.cell(index, JobTable::NameColumn);
         const QString folder = m_args.table.cell(index, JobTable::FolderColumn);
-        row.inputPath = QDir(folder).filePath(row.inputName);
-        row.tag = m_args.table.cell(index, JobTable::TagColumn);
+        row.input.inputPath = QDir(folder).filePath(row.input.inputName);
+        row.input.tag = m_args.table.cell(index, JobTable::TagColumn);
         row.outputFolder = outputfolder(m_options.msavein, folder);
 
-        if (!QFileInfo(row.inputPath).isFile()) {
-            m_state.logline(row.inputName + QStringLiteral(" is missing"));
-            m_state.adderror(row.inputPath);
+        if (!QFileInfo(row.input.inputPath).isFile()) {
+            m_state.logline(missingline(row.input.inputName));
+            m_state.adderror(row.input.inputPath);
             return true;
         }
         if (m_state.stoprequested()) {
@@ -85,7 +81,7 @@ private:
             row.failed = true;
         }
         if (row.failed) {
-            m_state.adderror(row.inputPath);
+            m_state.adderror(row.input.inputPath);
             // A failed row leaves no empty page folder of its own making (rmdir takes only an empty one).
             if (m_pageFolderRow == row.index && m_pageFolderMade && !m_pageFolder.isEmpty())
                 QDir().rmdir(m_pageFolder);
@@ -96,7 +92,7 @@ private:
 
     void convertexisting(Row &row)
     {
-        row.baseName = QFileInfo(row.inputName).completeBaseName();
+        row.baseName = QFileInfo(row.input.inputName).completeBaseName();
         if (m_pdfOutput) {
             // A name that cannot be claimed (its folder is missing, say) still lets the row
             // log its pages; its write then fails.
@@ -113,20 +109,22 @@ private:
         PdfOutputDocument document;
         if (m_pdfOutput)
             document.setInfo(rowinfo(m_options));
-        m_state.logline(row.inputName + QStringLiteral(" is being Processed"));
+        m_state.logline(processingline(row.input.inputName));
 
-        const bool pdfInput = pagefilekind(row.inputName) == PageFileKind::Pdf;
-        row.pages = threadgetpages(m_args.table, row.index);
-        if (row.pages.truncated) {
-            // A range of more pages than any document has: refused as a failed page.
+        const bool pdfInput = pagefilekind(row.input.inputName) == PageFileKind::Pdf;
+        const PageList pages = threadgetpages(m_args.table, row.index);
+        // A range of more pages than any document has: refused as a failed page.
+        if (pages.truncated)
             row.failed = true;
-            row.pages.pages.clear();
-        }
+        else
+            row.input.pages = pages.pages;
 
-        if (pdfInput) {
-            pdfinputpages(row, document);
-            if (m_pdfOutput)
-                guardedwrite(row, document);
+        if (pdfInput && m_pdfOutput) {
+            if (!m_pages.appendpdfpages(row.input, document))
+                pagefailed(row);
+            guardedwrite(row, document);
+        } else if (pdfInput) {
+            renderedpages(row);
         } else {
             imageinputpages(row, document);
             // A row that ended early keeps its pages written whole, as a finished one does.
@@ -159,11 +157,6 @@ private:
 
     void pagefailed(Row &row) { row.failed = true; }
 
-    QString pageline(const Row &row, qint64 page) const
-    {
-        return row.inputName + QStringLiteral(" Page ") + QString::number(page) + QStringLiteral(" is being Processed");
-    }
-
     QString pagefileextension() const
     {
         return m_options.imageformat == OutputFormat::Jpg ? QStringLiteral(".JPG") : QStringLiteral(".PNG");
@@ -188,65 +181,43 @@ private:
         const QString folder = pagefolder(row);
         if (folder.isEmpty())
             return false;
-        const QString name = pagefilename(row.baseName, page, mask, row.pages.pages.size(), pagefileextension());
+        const QString name = pagefilename(row.baseName, page, mask, row.input.pages.size(), pagefileextension());
         return savepagefile(m_state, picture, folder + name, m_options, m_inputFiles).ok();
     }
 
     void imageinputpages(Row &row, PdfOutputDocument &document)
     {
-        const QString mask = pagenumbermask(row.pages.pages);
-        for (const qint64 page : row.pages.pages) {
-            m_state.logline(pageline(row, page));
-            auto picture = loadimagepage(m_loader, row.inputPath, page, row.tag, m_options);
-            if (!picture.ok()) {
-                pagefailed(row);
-                return;
-            }
-            if (m_pdfOutput) {
-                if (!appendimagepage(document, picture.value(), m_options).ok()) {
-                    pagefailed(row);
-                    return;
-                }
-                if (!guardedwrite(row, document, page != row.pages.pages.last()))
-                    return;
-            } else {
-                auto file = planimagefile(picture.value(), m_options);
-                if (!file.ok() || !savefile(row, file.value(), page, mask)) {
-                    pagefailed(row);
-                    return;
-                }
-            }
+        bool done = false;
+        if (m_pdfOutput) {
+            // Each page writes the file; the pages before the last may append to the file on disk.
+            done = m_pages.appendpicturepages(row.input, &document, [&](qint64 page, const Picture &) {
+                return guardedwrite(row, document, page != row.input.pages.last());
+            });
+        } else {
+            const QString mask = pagenumbermask(row.input.pages);
+            done = m_pages.appendpicturepages(row.input, nullptr, [&](qint64 page, const Picture &picture) {
+                auto file = planimagefile(picture, m_options);
+                return file.ok() && savefile(row, file.value(), page, mask);
+            });
         }
+        if (!done)
+            pagefailed(row);
     }
 
-    void pdfinputpages(Row &row, PdfOutputDocument &document)
+    // A PDF input's pages drawn into page files for JPG or PNG output.
+    void renderedpages(Row &row)
     {
-        if (row.pages.pages.isEmpty())
+        if (row.input.pages.isEmpty())
             return;
-        const PdfDocument::OpenResult opened = PdfDocument::open(row.inputPath);
+        const PdfDocument::OpenResult opened = PdfDocument::open(row.input.inputPath);
         if (!opened.ok()) {
             pagefailed(row);
             return;
         }
         const std::shared_ptr<PdfDocument> input = opened.document;
-        if (m_pdfOutput) {
-            for (const qint64 page : row.pages.pages) {
-                if (page < 1 || page > input->pageCount()) {
-                    pagefailed(row);
-                    return;
-                }
-                m_state.logline(pageline(row, page));
-                if (!appendpdfinputpage(document, input, page, m_options).ok()) {
-                    pagefailed(row);
-                    return;
-                }
-            }
-            return;
-        }
-
         PdfPageRenderer renderer(input);
-        const QString mask = pagenumbermask(row.pages.pages);
-        for (const qint64 page : row.pages.pages) {
+        const QString mask = pagenumbermask(row.input.pages);
+        for (const qint64 page : row.input.pages) {
             const auto shown = page >= 1 && page <= input->pageCount() ? renderer.shownsize(int(page - 1))
                                                                        : std::nullopt;
             // The page is drawn at the size of its file, not at 72 dpi and then rescaled.
@@ -260,7 +231,7 @@ private:
                 pagefailed(row);
                 return;
             }
-            m_state.logline(pageline(row, page));
+            m_state.logline(pageline(row.input.inputName, page));
             // The hand-overs that surrounded the rescale stay.
             handover("rescale");
             handover("rescaled");
@@ -278,9 +249,9 @@ private:
     const RunOptions &m_options;
     const PdfSecurity m_security;
     const bool m_pdfOutput;
-    QSet<QString> m_inputFiles;
-    QStringList m_protected;
-    PageLoader m_loader; // this worker's own codec objects
+    const QSet<QString> m_inputFiles;
+    const QStringList m_protected;
+    RowPageAppender m_pages; // holds this worker's own codec objects
     qint64 m_pageFolderRow = -1;
     bool m_pageFolderMade = false; // by this worker, for its current row
     QString m_pageFolder;
@@ -290,15 +261,8 @@ private:
 
 void processsingle(const SplitWorkerArgs &args)
 {
-    if (!args.state)
-        return;
-    try {
-        // Stop and Exit end a running qf or perl at once.
-        const ChildStopScope stop([state = args.state] { return state->stoprequested(); });
-        SplitWorker(args).run();
-    } catch (...) {
-    }
-    args.state->setdone(args.first);
+    if (args.state)
+        runworker(*args.state, args.first, [&args] { SplitWorker(args).run(); });
 }
 
 } // namespace sorrelin

@@ -1,14 +1,14 @@
 #include "mergeworker.h"
 
-#include "engine/optiontext.h"
 #include "engine/pagefiles.h"
 #include "engine/pageloader.h"
-#include "engine/pdfpages.h"
+#include "engine/rowpages.h"
+#include "engine/runworker.h"
+#include "engine/statuslines.h"
 #include "engine/writestep.h"
 #include "inputlist/pageranges.h"
 #include "platform/childprocess.h"
 #include "platform/pause.h"
-#include "platform/pdfdocument.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,10 +21,9 @@ class MergeWorker
 {
 public:
     explicit MergeWorker(const MergeWorkerArgs &args)
-        : m_args(args), m_state(*args.state), m_options(args.options), m_security(runsecurity(args.options))
+        : m_args(args), m_state(*args.state), m_options(args.options), m_security(runsecurity(args.options)),
+          m_inputFiles(inputset(args.table)), m_pages(m_state, m_options, PageRoad::Merge)
     {
-        for (qint64 r = 0; r < m_args.table.rowCount(); ++r)
-            m_inputFiles << canonicalfile(m_args.table.row(r).filePath());
     }
 
     void run()
@@ -56,7 +55,7 @@ public:
             const QString inputName = m_args.table.cell(i, JobTable::NameColumn);
             const QString inputPath = inputpath(i);
             if (!QFileInfo(inputPath).isFile()) {
-                m_state.logline(inputName + QStringLiteral(" is missing"));
+                m_state.logline(missingline(inputName));
                 m_state.adderror(inputPath);
                 continue;
             }
@@ -72,7 +71,7 @@ public:
             m_state.setprogress(true, i + 1);
             if (i == last) {
                 // The name the file is written under, without the folders that were stripped.
-                m_state.logline(m_name + QStringLiteral(" is being Saved"));
+                m_state.logline(savingline(m_name));
                 handover("saved");
             }
         }
@@ -109,17 +108,19 @@ private:
     void mergerow(PdfOutputDocument &merged, qint64 i, const QString &inputName, const QString &inputPath,
                   bool mayAppend)
     {
-        m_state.logline(inputName + QStringLiteral(" is being Processed"));
+        m_state.logline(processingline(inputName));
         const bool pdfInput = pagefilekind(inputPath) == PageFileKind::Pdf;
-        PageList pages = threadgetpages(m_args.table, i);
-        if (pages.truncated) {
+        RowPages row{inputName, inputPath, m_args.table.cell(i, JobTable::TagColumn), {}};
+        const PageList pages = threadgetpages(m_args.table, i);
+        if (pages.truncated)
             m_state.adderror(inputPath);
-            pages.pages.clear();
-        }
-        if (pdfInput)
-            pdfpages(merged, inputName, inputPath, pages.pages);
         else
-            imagepages(merged, inputName, inputPath, m_args.table.cell(i, JobTable::TagColumn), pages.pages);
+            row.pages = pages.pages;
+        // The row's pages go in whole; the file is written once after them.
+        const bool appended =
+            pdfInput ? m_pages.appendpdfpages(row, merged) : m_pages.appendpicturepages(row, &merged, {});
+        if (!appended)
+            m_state.adderror(inputPath);
 
         // Nothing is written before the first page: an empty file would replace an earlier one.
         if (merged.pageCount() == 0)
@@ -139,49 +140,12 @@ private:
             m_state.adderror(m_output);
     }
 
-    QString pageline(const QString &inputName, qint64 page) const
-    {
-        return inputName + QStringLiteral(" Page ") + QString::number(page) + QStringLiteral(" is being Processed");
-    }
-
-    void pdfpages(PdfOutputDocument &merged, const QString &inputName, const QString &inputPath,
-                  const QList<qint64> &pages)
-    {
-        if (pages.isEmpty())
-            return;
-        const PdfDocument::OpenResult opened = PdfDocument::open(inputPath);
-        if (!opened.ok()) {
-            m_state.adderror(inputPath);
-            return;
-        }
-        for (const qint64 page : pages) {
-            if (!appendmergedpdfinputpage(merged, opened.document, page, m_options).ok()) {
-                m_state.adderror(inputPath);
-                return;
-            }
-            m_state.logline(pageline(inputName, page));
-        }
-    }
-
-    void imagepages(PdfOutputDocument &merged, const QString &inputName, const QString &inputPath, const QString &tag,
-                    const QList<qint64> &pages)
-    {
-        for (const qint64 page : pages) {
-            m_state.logline(pageline(inputName, page));
-            auto picture = loadimagepage(m_loader, inputPath, page, tag, m_options);
-            if (!picture.ok() || !appendimagepage(merged, picture.value(), m_options).ok()) {
-                m_state.adderror(inputPath);
-                return;
-            }
-        }
-    }
-
     const MergeWorkerArgs &m_args;
     RunState &m_state;
     const RunOptions &m_options;
     const PdfSecurity m_security;
-    QSet<QString> m_inputFiles;
-    PageLoader m_loader;
+    const QSet<QString> m_inputFiles;
+    RowPageAppender m_pages; // holds this worker's own codec objects
     QString m_name;
     QString m_output;
     bool m_written = false;
@@ -191,15 +155,8 @@ private:
 
 void processmergeall(const MergeWorkerArgs &args)
 {
-    if (!args.state)
-        return;
-    try {
-        // Stop and Exit end a running qf or perl at once.
-        const ChildStopScope stop([state = args.state] { return state->stoprequested(); });
-        MergeWorker(args).run();
-    } catch (...) {
-    }
-    args.state->setdone(true);
+    if (args.state)
+        runworker(*args.state, true, [&args] { MergeWorker(args).run(); });
 }
 
 } // namespace sorrelin
