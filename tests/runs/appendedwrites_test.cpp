@@ -7,6 +7,7 @@
 #include "platform/resources.h"
 #include "support/fixtures.h"
 #include "support/imagefixtures.h"
+#include "support/imagepdf.h"
 #include "support/pdfchecks.h"
 
 #include <QCryptographicHash>
@@ -298,7 +299,8 @@ TEST(AppendedWrites, AMergeStoppedAfterAnAppendedRowLeavesItsFileWrittenWhole)
 
 // A row at a compression level ends with the images qf makes of the row's own pictures, each
 // recompressed once: the same, stream for stream, as qf run on the row written at level "1"
-// (which keeps the pictures as they are).
+// (which keeps the pictures as they are). On the merge road the same holds for the images of
+// pages copied from a PDF.
 TEST(AppendedWrites, TheFinalImagesAreQfsOfTheRowsOwnPictures)
 {
     // Grey scans with noise, as JPEG codes them smaller than Flate.
@@ -311,45 +313,58 @@ TEST(AppendedWrites, TheFinalImagesAreQfsOfTheRowsOwnPictures)
         for (qsizetype i = 0; i < scan.samples.size(); ++i)
             scan.samples[i] = char(160 + int(i % scan.width) / 8 + int(rng() % 48));
     }
-    const auto runrow = [&](int level, const QString &keep) {
+    const auto runrow = [&](bool merge, int level, const QString &keep) {
         RunFixture f;
         if (!imagefixtures::writeTiffImages(f.inputPath("scan.tif"), scans))
             return false;
         f.add(QStringLiteral("scan.tif"));
+        if (merge) {
+            if (!fx::writeImagePdf(f.inputPath("photos.pdf"), {.pages = 2, .filter = fx::ImageFilter::Dct}))
+                return false;
+            f.add(QStringLiteral("photos.pdf"));
+            f.options.mergealltosinglepdf = true;
+            f.options.singlepdfname = QStringLiteral("m.pdf");
+        }
         f.options.pdfcompressionlevel = level - 1;
         if (!f.run())
             return false;
         QFile::remove(keep);
-        return QFile::copy(f.outPath("scan.PDF"), keep);
+        return QFile::copy(f.outPath(merge ? "m.pdf" : "scan.PDF"), keep);
     };
     QTemporaryDir folder;
-    const QString original = folder.filePath("level1.pdf");
-    ASSERT_TRUE(runrow(1, original));
-    for (const int level : {2, 5, 9}) {
-        SCOPED_TRACE(level);
-        const QString filter = folder.filePath("filter");
-        QFile file(filter);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(qpdfencryptor::filterdescription(QString::number(level)).toUtf8() + '\n');
-        file.close();
-        const QString direct = folder.filePath("direct.pdf");
-        int code = -1;
-        tool(resourcesfolder() + QStringLiteral("/qf"), {original, filter, direct}, &code);
-        ASSERT_EQ(code, 0);
-        const QString row = folder.filePath("row.pdf");
-        ASSERT_TRUE(runrow(level, row));
-        const auto expected = checks::imageStreams(direct);
-        const auto made = checks::imageStreams(row);
-        ASSERT_EQ(made.size(), 3u);
-        ASSERT_EQ(made.size(), expected.size());
-        for (size_t i = 0; i < made.size(); ++i) {
-            EXPECT_EQ(made[i].filter, expected[i].filter) << i;
-            EXPECT_EQ(made[i].width, expected[i].width) << i;
-            EXPECT_EQ(made[i].height, expected[i].height) << i;
-            EXPECT_TRUE(made[i].raw == expected[i].raw) << i;
+    for (const bool merge : {false, true}) {
+        const QString original = folder.filePath("level1.pdf");
+        ASSERT_TRUE(runrow(merge, 1, original));
+        for (const int level : {2, 5, 9}) {
+            SCOPED_TRACE(std::string(merge ? "merged" : "split") + " at level " + std::to_string(level));
+            const QString filter = folder.filePath("filter");
+            QFile file(filter);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(qpdfencryptor::filterdescription(QString::number(level)).toUtf8() + '\n');
+            file.close();
+            const QString direct = folder.filePath("direct.pdf");
+            int code = -1;
+            tool(resourcesfolder() + QStringLiteral("/qf"), {original, filter, direct}, &code);
+            ASSERT_EQ(code, 0);
+            const QString row = folder.filePath("row.pdf");
+            ASSERT_TRUE(runrow(merge, level, row));
+            const auto expected = checks::imageStreams(direct);
+            const auto made = checks::imageStreams(row);
+            ASSERT_EQ(made.size(), merge ? 5u : 3u);
+            ASSERT_EQ(made.size(), expected.size());
+            for (size_t i = 0; i < made.size(); ++i) {
+                EXPECT_EQ(made[i].filter, expected[i].filter) << i;
+                EXPECT_EQ(made[i].width, expected[i].width) << i;
+                EXPECT_EQ(made[i].height, expected[i].height) << i;
+                EXPECT_TRUE(made[i].raw == expected[i].raw) << i;
+            }
+            EXPECT_EQ(made[0].filter, "/DCTDecode");
+            EXPECT_EQ(made[0].width < 620, level != 2) << made[0].width; // downsampled below 600 dpi
+            if (merge) {
+                // The photos (quality 95) are coded again at the level's quality.
+                EXPECT_NE(made.back().raw, checks::imageStreams(original).back().raw);
+            }
+            EXPECT_TRUE(checks::qpdfCheck(row));
         }
-        EXPECT_EQ(made[0].filter, "/DCTDecode");
-        EXPECT_EQ(made[0].width < 620, level != 2) << made[0].width; // downsampled below 600 dpi
-        EXPECT_TRUE(checks::qpdfCheck(row));
     }
 }
