@@ -24,7 +24,8 @@ const std::optional<qf::FilterSettings> &levelfilter(int level)
     static std::once_flag once;
     std::call_once(once, [] {
         for (int i = 0; i < int(filters.size()); ++i)
-            filters[size_t(i)] = qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::number(i + 1)).toUtf8());
+            filters[size_t(i)] =
+                qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::number(i + 1)).toUtf8());
         // qf finds its scaling module beside itself; here it is that same one.
         qf::setscalemodulepath(QFile::encodeName(resourcesfolder() + QStringLiteral("/qfscale.so")).toStdString());
     });

@@ -64,8 +64,8 @@ public:
     // Lets `change` rework the images of the page added last. It gives back the streams whose
     // data it replaced in memory; that data moves to the spool. `visited` is kept with the
     // document, for `change` to know the images it met with earlier pages.
-    using PageChange = std::function<std::vector<QPDFObjectHandle>(QPDFPageObjectHelper page,
-                                                                   std::set<QPDFObjGen> &visited)>;
+    using PageChange =
+        std::function<std::vector<QPDFObjectHandle>(QPDFPageObjectHelper page, std::set<QPDFObjGen> &visited)>;
     Status changelastpage(const PageChange &change);
 
     // Writes the whole document to `path` through a temporary file beside it, renamed over
