@@ -1,6 +1,7 @@
 #include "pdfpages.h"
 
 #include "engine/optiontext.h"
+#include "engine/pagelevel.h"
 #include "engine/pageloader.h"
 #include "engine/pageplans.h"
 #include "inputlist/filelistmodel.h"
@@ -29,8 +30,11 @@ Status appendimagepage(PdfOutputDocument &document, const Picture &picture, cons
     const auto plan = planpicturepage(picture, options);
     if (!plan.ok())
         return plan.status();
-    return document.appendPicturePage(plan.value().picture, double(plan.value().widthPoints),
-                                      double(plan.value().heightPoints));
+    const Status added = document.appendPicturePage(plan.value().picture, double(plan.value().widthPoints),
+                                                    double(plan.value().heightPoints));
+    if (added.ok())
+        bringpagetolevel(document, options);
+    return added;
 }
 
 namespace {
@@ -58,10 +62,15 @@ Status appendinputpage(PdfOutputDocument &document, const std::shared_ptr<PdfDoc
     try {
         const QSize own = shownsize(*source);
         const auto size = merging ? planmergedpdfpagesize(own, options) : planpdfpagesize(own, options);
-        if (!size)
-            return document.appendPage(input, index);
-        const qpdfencryptor::ResizedPage resized = qpdfencryptor::resizepdfpage(*source, size->width(), size->height());
-        return document.appendPage(resized.page, resized.document);
+        const Status added = [&] {
+            if (!size)
+                return document.appendPage(input, index);
+            const qpdfencryptor::ResizedPage resized = qpdfencryptor::resizepdfpage(*source, size->width(), size->height());
+            return document.appendPage(resized.page, resized.document);
+        }();
+        if (added.ok())
+            bringpagetolevel(document, options);
+        return added;
     } catch (const std::exception &e) {
         return Status::failure(QString::fromUtf8(e.what()));
     }

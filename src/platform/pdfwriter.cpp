@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/PDFVersion.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFExc.hh>
@@ -110,6 +111,19 @@ private:
     qint64 m_offset;
     qint64 m_length;
 };
+
+// The spool, made on first use, put at its end for more picture data: where that data starts.
+Result<qint64> spoolend(std::shared_ptr<Spool> &spool)
+{
+    if (!spool)
+        spool = std::make_shared<Spool>();
+    if (!spool->open())
+        return Result<qint64>::failure(QStringLiteral("No temporary file for the picture data: ")
+                                       + spool->file.errorString());
+    if (!spool->file.seek(spool->file.size()))
+        return Result<qint64>::failure(QStringLiteral("The picture data cannot be stored"));
+    return Result<qint64>::success(spool->file.pos());
+}
 
 // A file created beside the target, removed unless it was renamed into place.
 class TemporaryBeside
@@ -353,16 +367,10 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
     if (!std::isfinite(widthPoints) || !std::isfinite(heightPoints) || widthPoints <= 0 || heightPoints <= 0)
         return Status::failure(QStringLiteral("The page size %1 x %2 is not usable").arg(widthPoints).arg(heightPoints));
     try {
-        if (!m_spool)
-            m_spool = std::make_shared<Spool>();
-        if (!m_spool->open())
-            return Status::failure(QStringLiteral("No temporary file for the picture data: ")
-                                   + m_spool->file.errorString());
-        QFile &file = m_spool->file;
-        if (!file.seek(file.size()))
-            return Status::failure(QStringLiteral("The picture data cannot be stored"));
-        const qint64 offset = file.pos();
-        SpoolPipeline spooled(file);
+        const Result<qint64> offset = spoolend(m_spool);
+        if (!offset.ok())
+            return offset.status();
+        SpoolPipeline spooled(m_spool->file);
         const auto encoding = pdfimagestreams::encodeimage(picture, spooled);
 
         auto image = QPDFObjectHandle::newStream(m_pdf.get());
@@ -373,7 +381,7 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
         dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height()));
         dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(encoding.colourSpace));
         dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(encoding.bitsPerComponent));
-        image.replaceStreamData(std::make_shared<SpoolData>(m_spool, offset, spooled.count()),
+        image.replaceStreamData(std::make_shared<SpoolData>(m_spool, offset.value(), spooled.count()),
                                 QPDFObjectHandle::newName(encoding.filter),
                                 encoding.decodeParms.isInitialized() ? encoding.decodeParms
                                                                      : QPDFObjectHandle::newNull());
@@ -402,6 +410,33 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
         return Status::success();
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The page cannot be made: ") + failuretext(e));
+    }
+}
+
+Status PdfOutputDocument::changelastpage(const PageChange &change)
+{
+    try {
+        const auto pages = QPDFPageDocumentHelper(*m_pdf).getAllPages();
+        if (pages.empty())
+            return Status::failure(QStringLiteral("The document has no page"));
+        const std::vector<QPDFObjectHandle> replaced = change(pages.back(), m_changeVisited);
+        if (replaced.empty())
+            return Status::success();
+        for (QPDFObjectHandle stream : replaced) {
+            const std::shared_ptr<Buffer> data = stream.getRawStreamData();
+            const Result<qint64> offset = spoolend(m_spool);
+            if (!offset.ok())
+                return offset.status();
+            SpoolPipeline spooled(m_spool->file);
+            spooled.write(data->getBuffer(), data->getSize());
+            // Uninitialised handles keep the stream's /Filter and /DecodeParms.
+            stream.replaceStreamData(std::make_shared<SpoolData>(m_spool, offset.value(), spooled.count()),
+                                     QPDFObjectHandle(), QPDFObjectHandle());
+        }
+        return Status::success();
+    } catch (const std::exception &e) {
+        // Whatever was not moved stays in memory, as valid as before.
+        return Status::failure(QStringLiteral("The page's pictures cannot be reworked: ") + failuretext(e));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -60,6 +61,12 @@ public:
     // A page of another QPDF, which `owner` must be.
     Status appendPage(const QPDFPageObjectHelper &page, const std::shared_ptr<QPDF> &owner);
     int pageCount() const;
+    // Lets `change` rework the images of the page added last. It gives back the streams whose
+    // data it replaced in memory; that data moves to the spool. `visited` is kept with the
+    // document, for `change` to know the images it met with earlier pages.
+    using PageChange =
+        std::function<std::vector<QPDFObjectHandle>(QPDFPageObjectHelper page, std::set<QPDFObjGen> &visited)>;
+    Status changelastpage(const PageChange &change);
 
     // Writes the whole document to `path` through a temporary file beside it, renamed over
     // `path` only once the written file has been read back and found complete. Refuses a
@@ -93,6 +100,7 @@ private:
     std::vector<std::shared_ptr<PdfDocument>> m_sources;
     std::vector<std::shared_ptr<QPDF>> m_owners;
     std::set<std::pair<const QPDF *, QPDFObjGen>> m_readStreams; // streams of copied pages known readable
+    std::set<QPDFObjGen> m_changeVisited;
     std::unique_ptr<pdfappend::WrittenFile> m_written; // the file on disk, when pages can be appended to it
 };
 

@@ -1,9 +1,13 @@
 #include "runs_fixture.h"
 
+#include "pdftools/qpdfencryptor.h"
 #include "platform/pause.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfwriter.h"
+#include "platform/resources.h"
 #include "support/fixtures.h"
+#include "support/imagefixtures.h"
+#include "support/imagepdf.h"
 #include "support/pdfchecks.h"
 
 #include <QCryptographicHash>
@@ -13,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace sorrelin;
 using namespace sorrelin::testing;
@@ -63,7 +69,7 @@ struct RowCase
     int level;       // compression level row
     const char *password;
     fx::TiffPage page;
-    int appended; // write steps that only added to the file; -1: as the recompression allows
+    int appended; // write steps that only added to the file
 };
 
 // The final file written with appends against the one written whole.
@@ -89,8 +95,12 @@ TEST(AppendedWrites, TheFinalFileOfARowIsTheSameAsWithWholeWrites)
         // Every page but the first and the last is appended.
         {"grey scan", 5, "", 0, "", grey, 3},
         {"grey scan, encrypted", 4, "", 0, "open sesame", grey, 2},
-        {"fax, highest level", 3, "", 8, "", fax, -1},
-        {"encrypted, highest level", 3, "", 8, "open sesame", grey, -1},
+        // At a level, each page's pictures are brought to it as the page is made: qf finds
+        // nothing to do after the write, and the next page is appended.
+        {"grey scan, level 2", 5, "", 1, "", grey, 3},
+        {"grey scan, encrypted, level 5", 4, "", 4, "open sesame", grey, 2},
+        {"fax, highest level", 3, "", 8, "", fax, 1},
+        {"encrypted, highest level", 3, "", 8, "open sesame", grey, 1},
         // Pages 2 and 3 are appended; the missing page 4 ends the row with a whole write.
         {"a row that ends early", 3, "1-5", 0, "open sesame", grey, 2},
     };
@@ -123,9 +133,7 @@ TEST(AppendedWrites, TheFinalFileOfARowIsTheSameAsWithWholeWrites)
             sethandoverhook(nullptr);
             PdfOutputDocument::setappendsfortests(true);
             ASSERT_TRUE(ended);
-            if (c.appended >= 0) {
-                EXPECT_EQ(grown, appends ? c.appended : 0);
-            }
+            EXPECT_EQ(grown, appends ? c.appended : 0);
             finals.push_back(finalfile(f.outPath("scan.PDF"), QString::fromUtf8(c.password)));
         }
         const Final &appended = finals[0], &whole = finals[1];
@@ -176,13 +184,13 @@ TEST(AppendedWrites, EachMergedRowIsAppendedAndTheMergedFileIsTheSameAsWithWhole
         const char *name;
         int level;
         const char *password;
-        int appended; // -1: as the recompression allows
+        int appended; // write steps that only added to the file
     };
     const fx::TiffPage grey{300, 420, 8, 1};
     const std::vector<MergeCase> cases{
         {"plain", 0, "", 3},
         {"encrypted", 0, "open sesame", 3},
-        {"encrypted, highest level", 8, "open sesame", -1},
+        {"encrypted, highest level", 8, "open sesame", 3},
     };
     for (const MergeCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,9 +239,7 @@ TEST(AppendedWrites, EachMergedRowIsAppendedAndTheMergedFileIsTheSameAsWithWhole
             EXPECT_EQ(pages, (std::vector<int>{2, 4, 7, 8, 9}));
             EXPECT_EQ(sound, std::vector<bool>(5, true));
             EXPECT_EQ(locked, std::vector<bool>(5, !password.isEmpty()));
-            if (c.appended >= 0) {
-                EXPECT_EQ(grown, appends ? c.appended : 0);
-            }
+            EXPECT_EQ(grown, appends ? c.appended : 0);
             EXPECT_TRUE(checks::qpdfCheck(out, password));
             EXPECT_TRUE(f.controller.state().snapshot().errorlist.isEmpty());
             finals.push_back(finalfile(out, password));
@@ -289,4 +295,76 @@ TEST(AppendedWrites, AMergeStoppedAfterAnAppendedRowLeavesItsFileWrittenWhole)
     EXPECT_EQ(pagecount(out), 4);
     EXPECT_TRUE(checks::qpdfCheck(out));
     EXPECT_TRUE(f.controller.display().statustext.contains(QStringLiteral("Processing Terminated By User ")));
+}
+
+// A row at a compression level ends with the images qf makes of the row's own pictures, each
+// recompressed once: the same, stream for stream, as qf run on the row written at level "1"
+// (which keeps the pictures as they are). On the merge road the same holds for the images of
+// pages copied from a PDF.
+TEST(AppendedWrites, TheFinalImagesAreQfsOfTheRowsOwnPictures)
+{
+    // Grey scans with noise, as JPEG codes them smaller than Flate.
+    std::vector<imagefixtures::TiffImage> scans(3);
+    std::mt19937 rng(12345);
+    for (auto &scan : scans) {
+        scan.width = 620;
+        scan.height = 877;
+        scan.samples.resize(qsizetype(scan.width) * scan.height);
+        for (qsizetype i = 0; i < scan.samples.size(); ++i)
+            scan.samples[i] = char(160 + int(i % scan.width) / 8 + int(rng() % 48));
+    }
+    const auto runrow = [&](bool merge, int level, const QString &keep) {
+        RunFixture f;
+        if (!imagefixtures::writeTiffImages(f.inputPath("scan.tif"), scans))
+            return false;
+        f.add(QStringLiteral("scan.tif"));
+        if (merge) {
+            if (!fx::writeImagePdf(f.inputPath("photos.pdf"), {.pages = 2, .filter = fx::ImageFilter::Dct}))
+                return false;
+            f.add(QStringLiteral("photos.pdf"));
+            f.options.mergealltosinglepdf = true;
+            f.options.singlepdfname = QStringLiteral("m.pdf");
+        }
+        f.options.pdfcompressionlevel = level - 1;
+        if (!f.run())
+            return false;
+        QFile::remove(keep);
+        return QFile::copy(f.outPath(merge ? "m.pdf" : "scan.PDF"), keep);
+    };
+    QTemporaryDir folder;
+    for (const bool merge : {false, true}) {
+        const QString original = folder.filePath("level1.pdf");
+        ASSERT_TRUE(runrow(merge, 1, original));
+        for (const int level : {2, 5, 9}) {
+            SCOPED_TRACE(std::string(merge ? "merged" : "split") + " at level " + std::to_string(level));
+            const QString filter = folder.filePath("filter");
+            QFile file(filter);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(qpdfencryptor::filterdescription(QString::number(level)).toUtf8() + '\n');
+            file.close();
+            const QString direct = folder.filePath("direct.pdf");
+            int code = -1;
+            tool(resourcesfolder() + QStringLiteral("/qf"), {original, filter, direct}, &code);
+            ASSERT_EQ(code, 0);
+            const QString row = folder.filePath("row.pdf");
+            ASSERT_TRUE(runrow(merge, level, row));
+            const auto expected = checks::imageStreams(direct);
+            const auto made = checks::imageStreams(row);
+            ASSERT_EQ(made.size(), merge ? 5u : 3u);
+            ASSERT_EQ(made.size(), expected.size());
+            for (size_t i = 0; i < made.size(); ++i) {
+                EXPECT_EQ(made[i].filter, expected[i].filter) << i;
+                EXPECT_EQ(made[i].width, expected[i].width) << i;
+                EXPECT_EQ(made[i].height, expected[i].height) << i;
+                EXPECT_TRUE(made[i].raw == expected[i].raw) << i;
+            }
+            EXPECT_EQ(made[0].filter, "/DCTDecode");
+            EXPECT_EQ(made[0].width < 620, level != 2) << made[0].width; // downsampled below 600 dpi
+            if (merge) {
+                // The photos (quality 95) are coded again at the level's quality.
+                EXPECT_NE(made.back().raw, checks::imageStreams(original).back().raw);
+            }
+            EXPECT_TRUE(checks::qpdfCheck(row));
+        }
+    }
 }

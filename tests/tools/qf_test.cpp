@@ -1,5 +1,7 @@
 // qf as a black box: real PDFs in, checked with qpdf, pdftotext and qpdf's library.
+#include "filtersettings.h"
 #include "pdftools/qpdfencryptor.h"
+#include "recompress.h"
 #include "platform/resources.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
@@ -416,4 +418,52 @@ TEST_F(QfTest, PasswordStdinOpensALockedInputAndWritesItUnprotected)
     EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
     EXPECT_EQ(ck::pageCount(path("out.pdf")), 2);
     EXPECT_LT(fx::fileSize(path("out.pdf")), fx::fileSize(path("locked.pdf")));
+}
+
+// An image that carries the mark of the settings qf runs with is passed over, so a file of
+// such images is left unchanged; a mark of other settings, or an image now shown smaller than
+// the resolution allows, is recompressed as if unmarked.
+TEST_F(QfTest, PassesOverImagesMarkedWithTheSameSettings)
+{
+    const auto markof = [](const char *level) {
+        return sorrelin::qf::settingsmark(*sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(level).toUtf8()));
+    };
+    ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300)));
+    const struct
+    {
+        const char *mark; // nullptr: none
+        const char *level;
+        int exit;
+    } cases[] = {{nullptr, "2", 0}, {"2", "2", 5}, {"5", "5", 5}, {"5", "2", 0}, {"9", "9", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.mark ? c.mark : "none") + " at level " + c.level);
+        {
+            QPDF pdf;
+            pdf.processFile(QFile::encodeName(path("in.pdf")).constData());
+            QPDFObjectHandle image = QPDFPageObjectHelper(pdf.getAllPages().at(0)).getImages().begin()->second;
+            if (c.mark)
+                image.getDict().replaceKey(sorrelin::qf::settingsMarkKey, QPDFObjectHandle::newName(markof(c.mark)));
+            const QByteArray name = QFile::encodeName(path("marked.pdf"));
+            QPDFWriter writer(pdf, name.constData());
+            writer.write();
+        }
+        QFile::remove(path("out.pdf"));
+        const QString filter = path("filter.qfilter");
+        fx::writeBytes(filter, qpdfencryptor::filterdescription(c.level).toUtf8() + '\n');
+        EXPECT_EQ(qfRaw({"--unchanged-exit", path("marked.pdf"), filter, path("out.pdf")}), c.exit);
+        if (c.exit != 0)
+            continue;
+        // qf marks what it made, and finds nothing to do on it again; readers see a plain image.
+        const auto made = ck::imageStreams(path("out.pdf"));
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].filter, "/DCTDecode");
+        EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
+        EXPECT_TRUE(ck::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path("out.pdf")}).text().contains("jpeg"));
+        QPDF out;
+        out.processFile(QFile::encodeName(path("out.pdf")).constData());
+        EXPECT_EQ(QPDFPageObjectHelper(out.getAllPages().at(0)).getImages().begin()->second.getDict()
+                      .getKey(sorrelin::qf::settingsMarkKey).getName(),
+                  markof(c.level));
+        EXPECT_EQ(qfRaw({"--unchanged-exit", path("out.pdf"), filter, path("again.pdf")}), 5);
+    }
 }

@@ -4,6 +4,9 @@
 
 #include "scaler.h"
 
+#include <QCryptographicHash>
+#include <QString>
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -148,19 +151,23 @@ private:
     std::vector<QPDFObjectHandle> m_operands;
 };
 
+void placepageimages(QPDFPageObjectHelper &page, Placements &placements, int &formWalks)
+{
+    std::set<QPDFObjGen> activeForms;
+    ContentWalker walker(placements, page.getAttribute("/Resources", false), Matrix(), 0, activeForms, formWalks);
+    try {
+        page.parseContents(&walker);
+    } catch (const std::exception &) {
+        // Images of a page whose content cannot be read keep an unknown placement: left alone.
+    }
+}
+
 Placements placeimages(QPDF &pdf)
 {
     Placements placements;
     int formWalks = 0;
-    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        std::set<QPDFObjGen> activeForms;
-        ContentWalker walker(placements, page.getAttribute("/Resources", false), Matrix(), 0, activeForms, formWalks);
-        try {
-            page.parseContents(&walker);
-        } catch (const std::exception &) {
-            // Images of a page whose content cannot be read keep an unknown placement: left alone.
-        }
-    }
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages())
+        placepageimages(page, placements, formWalks);
     // Past the budget some placements are unknown, and an image could be downsampled below
     // the size it is shown at: every image stays as it is.
     if (formWalks > maxFormWalks)
@@ -168,20 +175,25 @@ Placements placeimages(QPDF &pdf)
     return placements;
 }
 
+// Adds the masks the stream `object` uses to `masks`.
+void addmasks(QPDFObjectHandle object, std::set<QPDFObjGen> &masks)
+{
+    if (!object.isStream())
+        return;
+    QPDFObjectHandle dict = object.getDict();
+    for (const char *key : {"/SMask", "/Mask"}) {
+        QPDFObjectHandle mask = dict.getKey(key);
+        if (mask.isStream() && mask.isIndirect())
+            masks.insert(mask.getObjGen());
+    }
+}
+
 // Objects used as soft masks or masks of other images: recompressing them would break the pair.
 std::set<QPDFObjGen> maskobjects(QPDF &pdf)
 {
     std::set<QPDFObjGen> masks;
-    for (QPDFObjectHandle &object : pdf.getAllObjects()) {
-        if (!object.isStream())
-            continue;
-        QPDFObjectHandle dict = object.getDict();
-        for (const char *key : {"/SMask", "/Mask"}) {
-            QPDFObjectHandle mask = dict.getKey(key);
-            if (mask.isStream() && mask.isIndirect())
-                masks.insert(mask.getObjGen());
-        }
-    }
+    for (QPDFObjectHandle &object : pdf.getAllObjects())
+        addmasks(object, masks);
     return masks;
 }
 
@@ -341,7 +353,7 @@ int targetpixels(int pixels, double points, int resolution)
 }
 
 bool recompressimage(QPDFObjectHandle image, const Placement &placement, const FilterSettings &filter,
-                     RecompressCounts &counts)
+                     const std::string &mark, RecompressCounts &counts)
 {
     QPDFObjectHandle dict = image.getDict();
     QPDFObjectHandle widthObject = dict.getKey("/Width");
@@ -380,6 +392,12 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
     const int targetWidth = targetpixels(int(width), placement.width, filter.resolution);
     const int targetHeight = targetpixels(int(height), placement.height, filter.resolution);
     const bool downsample = targetWidth < width || targetHeight < height;
+    // Brought to these settings before: coding it again would give the same result or a
+    // second generation of it. An image now shown smaller than then is scaled anew.
+    if (!downsample && dict.getKey(settingsMarkKey).isNameAndEquals(mark)) {
+        ++counts.marked;
+        return false;
+    }
     // Lossless Flate data that keeps its size and stays lossless would only come out the
     // same again: the write step runs this after every page, so decoding it is wasted. Rows
     // under PNG's predictors (a PNG file's own data) count alike: deflate without them does
@@ -442,14 +460,20 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
             bestFilter = "/FlateDecode";
         }
     }
-    if (!best || best->size() >= raw->getSize())
+    if (!best)
         return false;
+    if (best->size() >= raw->getSize()) {
+        // Not worth replacing at these settings, now or at the next pass.
+        dict.replaceKey(settingsMarkKey, QPDFObjectHandle::newName(mark));
+        return false;
+    }
 
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(pixels->width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(pixels->height));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
     dict.removeKey("/DecodeParms");
     image.replaceStreamData(*best, QPDFObjectHandle::newName(bestFilter), QPDFObjectHandle::newNull());
+    dict.replaceKey(settingsMarkKey, QPDFObjectHandle::newName(mark));
     if (downsample)
         ++counts.downsampled;
     ++counts.recompressed;
@@ -458,25 +482,66 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
 
 } // namespace
 
-RecompressCounts recompressimages(QPDF &pdf, const FilterSettings &filter)
+std::string settingsmark(const FilterSettings &filter)
+{
+    // The coding's own version first: a change to how qf codes images invalidates old marks.
+    const QByteArray settings = QStringLiteral("qf 1;%1;%2;%3;%4;%5")
+                                    .arg(filter.compressionQuality, 0, 'g', 17)
+                                    .arg(int(filter.jpeg))
+                                    .arg(filter.resolution)
+                                    .arg(int(filter.interpolate))
+                                    .arg(filter.monoResolution)
+                                    .toUtf8();
+    return '/' + QCryptographicHash::hash(settings, QCryptographicHash::Sha256).toHex().left(16).toStdString();
+}
+
+namespace {
+
+// Applies the filter to the placed images but masks and those already `visited` (when given).
+RecompressCounts recompressplaced(QPDF &pdf, const Placements &placements, const std::set<QPDFObjGen> &masks,
+                                  const FilterSettings &filter, std::set<QPDFObjGen> *visited,
+                                  std::vector<QPDFObjectHandle> *replaced)
 {
     RecompressCounts counts;
-    const Placements placements = placeimages(pdf);
-    const std::set<QPDFObjGen> masks = maskobjects(pdf);
+    const std::string mark = settingsmark(filter);
     for (const auto &[objgen, placement] : placements) {
-        if (masks.count(objgen))
+        if (masks.count(objgen) || (visited && !visited->insert(objgen).second))
             continue;
         ++counts.images;
         QPDFObjectHandle image = pdf.getObjectByObjGen(objgen);
         if (!image.isStream())
             continue;
         try {
-            recompressimage(image, placement, filter, counts);
+            if (recompressimage(image, placement, filter, mark, counts) && replaced)
+                replaced->push_back(image);
         } catch (const std::exception &) {
             // An image that cannot be read stays as it is.
         }
     }
     return counts;
+}
+
+} // namespace
+
+RecompressCounts recompressimages(QPDF &pdf, const FilterSettings &filter)
+{
+    return recompressplaced(pdf, placeimages(pdf), maskobjects(pdf), filter, nullptr, nullptr);
+}
+
+RecompressCounts recompresspage(QPDFPageObjectHelper page, const FilterSettings &filter, std::set<QPDFObjGen> &visited,
+                                std::vector<QPDFObjectHandle> &replaced)
+{
+    Placements placements;
+    int formWalks = 0;
+    placepageimages(page, placements, formWalks);
+    QPDF *pdf = page.getObjectHandle().getOwningQPDF();
+    if (formWalks > maxFormWalks || !pdf)
+        return {};
+    // The masks the page's own images use: the masks of other pages' images were left with them.
+    std::set<QPDFObjGen> masks;
+    for (const auto &entry : placements)
+        addmasks(pdf->getObjectByObjGen(entry.first), masks);
+    return recompressplaced(*pdf, placements, masks, filter, &visited, &replaced);
 }
 
 } // namespace sorrelin::qf

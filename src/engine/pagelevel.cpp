@@ -1,0 +1,49 @@
+#include "pagelevel.h"
+
+#include "pdftools/qpdfencryptor.h"
+#include "platform/resources.h"
+
+#include <filtersettings.h>
+#include <recompress.h>
+#include <scaler.h>
+
+#include <QFile>
+
+#include <array>
+#include <mutex>
+#include <optional>
+
+namespace sorrelin {
+
+namespace {
+
+// The filter of each level, as qf reads it from the description the write step gives it.
+const std::optional<qf::FilterSettings> &levelfilter(int level)
+{
+    static std::array<std::optional<qf::FilterSettings>, 9> filters;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int i = 0; i < int(filters.size()); ++i)
+            filters[size_t(i)] =
+                qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::number(i + 1)).toUtf8());
+        // qf finds its scaling module beside itself; here it is that same one.
+        qf::setscalemodulepath(QFile::encodeName(resourcesfolder() + QStringLiteral("/qfscale.so")).toStdString());
+    });
+    return filters[size_t(qpdfencryptor::compressionlevel(QString::number(level)) - 1)];
+}
+
+} // namespace
+
+void bringpagetolevel(PdfOutputDocument &document, const RunOptions &options)
+{
+    const std::optional<qf::FilterSettings> &filter = levelfilter(options.mpdfcompressionlevel);
+    if (!filter)
+        return;
+    (void)document.changelastpage([&](QPDFPageObjectHelper page, std::set<QPDFObjGen> &visited) {
+        std::vector<QPDFObjectHandle> replaced;
+        qf::recompresspage(page, *filter, visited, replaced);
+        return replaced;
+    });
+}
+
+} // namespace sorrelin

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/runoptions.h"
+#include "platform/pdfwriter.h"
+
+namespace sorrelin {
+
+// Brings the images of the page added last to `document` to the run's compression level,
+// with qf's own code, as qf would over the written file. qf then finds them at the level and
+// leaves the file as it is, so the next page can be appended to it. A page whose images
+// cannot be reworked keeps them as they are, for qf to take up after the write.
+void bringpagetolevel(PdfOutputDocument &document, const RunOptions &options);
+
+} // namespace sorrelin
