@@ -1,6 +1,7 @@
 #include "writestep.h"
 
 #include "engine/runstate.h"
+#include "engine/statuslines.h"
 #include "pdftools/qpdfencryptor.h"
 #include "platform/pause.h"
 
@@ -76,7 +77,7 @@ Status finishfile(RunState &state, const QString &path, const RunOptions &option
 Status finishingpass(RunState &state, const QString &path, const QString &outputName, const RunOptions &options,
                      const PdfSecurity &security)
 {
-    state.logline(outputName + QStringLiteral(" is being Saved"));
+    state.logline(savingline(outputName));
     handover("saved");
     handover("finishing");
     if (path.isEmpty() || !QFileInfo(path).isFile())
