@@ -11,6 +11,8 @@
 #include "filtersettings.h"
 #include "recompress.h"
 
+#include "platform/pdfinputsource.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -80,7 +82,7 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
         logger->setWarn(logger->discard());
         logger->setError(logger->discard());
         pdf->setLogger(logger);
-        pdf->processFile(inputName.constData(), password);
+        sorrelin::processpdffile(*pdf, inputName.toStdString(), password);
         return pdf;
     };
     const std::vector<std::string> passwords = flags.passwordStdin ? readpasswords() : std::vector<std::string>();
