@@ -179,12 +179,15 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
     }
     arguments << src << filter.path() << output.path();
     const ChildResult run = runchild(tool, arguments, options);
-    // A qf that was killed may have left its half-written file beside the output.
-    const QFileInfo outputInfo(output.path());
-    const QDir outputFolder = outputInfo.absoluteDir();
-    for (const QString &stray : outputFolder.entryList({QStringLiteral(".") + outputInfo.fileName() + QStringLiteral(".*")},
-                                                       QDir::Files | QDir::Hidden))
-        QFile::remove(outputFolder.filePath(stray));
+    // A qf that was killed may have left its half-written file beside the output; one that
+    // ended by itself removed it.
+    if (run.started && (run.timedOut || run.stopped || run.crashed)) {
+        const QFileInfo outputInfo(output.path());
+        const QDir outputFolder = outputInfo.absoluteDir();
+        for (const QString &stray : outputFolder.entryList(
+                 {QStringLiteral(".") + outputInfo.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+            QFile::remove(outputFolder.filePath(stray));
+    }
     if (run.started && !run.timedOut && !run.crashed && run.exitCode == qfUnchanged) {
         notSmaller = true; // nothing to gain: the file stays as it is, which is no failure
         return Status::failure(QStringLiteral("The recompression changes no image"));

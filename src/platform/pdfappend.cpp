@@ -1,6 +1,7 @@
 #include "pdfappend.h"
 
 #include "platform/filesink.h"
+#include "platform/pdfinputsource.h"
 #include "platform/qpdfsupport.h"
 
 #include <QFile>
@@ -254,7 +255,7 @@ bool readwritten(const char *name, const QString &owner, WrittenFile &facts)
 {
     try {
         auto pdf = qpdfsupport::quietqpdf();
-        pdf->processFile(name, owner.isEmpty() ? nullptr : owner.toUtf8().constData());
+        processpdffile(*pdf, name, owner.isEmpty() ? nullptr : owner.toUtf8().constData());
         QPDFObjectHandle trailer = pdf->getTrailer();
         QPDFObjectHandle root = trailer.getKey("/Root");
         QPDFObjectHandle pagesNode = root.getKey("/Pages");
@@ -425,8 +426,8 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
     } catch (const std::exception &e) {
         return cutback(QStringLiteral("The pages cannot be appended: ") + QString::fromUtf8(e.what()));
     }
-    if (::fdatasync(file.fd) != 0)
-        return cutback(QStringLiteral("The pages cannot be appended: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    // Not synced: the row's last page or row writes the file whole and syncs it before it is
+    // saved, so an update only has to be whole on disk for readers meanwhile.
     if (::fstat(file.fd, &info) != 0)
         return cutback(QStringLiteral("The appended file cannot be examined"));
     next.size = info.st_size;

@@ -4,6 +4,7 @@
 #include "platform/pdfappend.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
+#include "platform/pdfinputsource.h"
 #include "platform/qpdfsupport.h"
 #include "platform/tempfiles.h"
 
@@ -228,7 +229,7 @@ Status verifywritten(const char *name, int pages, const QString &user, const QSt
     const bool encrypted = !owner.isEmpty();
     try {
         auto check = qpdfsupport::quietqpdf();
-        check->processFile(name, encrypted ? owner.toUtf8().constData() : nullptr);
+        processpdffile(*check, name, encrypted ? owner.toUtf8().constData() : nullptr);
         if (check->isEncrypted() != encrypted)
             return Status::failure(encrypted ? QStringLiteral("The written file is not encrypted")
                                              : QStringLiteral("The written file is encrypted"));
@@ -243,7 +244,7 @@ Status verifywritten(const char *name, int pages, const QString &user, const QSt
 
         auto asUser = qpdfsupport::quietqpdf();
         try {
-            asUser->processFile(name, user.isEmpty() ? nullptr : user.toUtf8().constData());
+            processpdffile(*asUser, name, user.isEmpty() ? nullptr : user.toUtf8().constData());
         } catch (const QPDFExc &) {
             return Status::failure(QStringLiteral("The written file does not open with its user password"));
         }
@@ -254,7 +255,7 @@ Status verifywritten(const char *name, int pages, const QString &user, const QSt
         if (!user.isEmpty()) {
             auto anyone = qpdfsupport::quietqpdf();
             try {
-                anyone->processFile(name, nullptr);
+                processpdffile(*anyone, name, nullptr);
                 return Status::failure(QStringLiteral("The written file opens without a password"));
             } catch (const QPDFExc &e) {
                 if (e.getErrorCode() != qpdf_e_password)

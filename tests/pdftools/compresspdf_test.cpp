@@ -156,7 +156,10 @@ TEST_F(CompressPdfTest, MissingQfOrSourceChangesNothing)
 TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
 {
     const QString started = path("started");
-    fakeqf("touch '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
+    // It leaves a half-written file beside its output, as a qf killed while writing does.
+    fakeqf("for a; do out=$a; done\nstray=\"$(dirname \"$out\")/.$(basename \"$out\").half\"\n: > \"$stray\"\n"
+           "printf '%s' \"$stray\" > '" + QFile::encodeName(path("stray")) + "'\ntouch '" + QFile::encodeName(started)
+           + "'\nexec sleep 600\n");
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
     const QByteArray before = fx::fileBytes(path("doc.pdf"));
     Status status = Status::success();
@@ -169,6 +172,9 @@ TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
     EXPECT_FALSE(notSmaller);
     EXPECT_TRUE(status.error().contains(QStringLiteral("was stopped"))) << status.error().toStdString();
     EXPECT_EQ(fx::fileBytes(path("doc.pdf")), before);
+    const QString stray = QString::fromUtf8(fx::fileBytes(path("stray")));
+    ASSERT_FALSE(stray.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(stray)) << stray.toStdString();
 }
 
 TEST_F(CompressPdfTest, OutsideToolsGetTimeByTheSizeOfTheirWork)

@@ -18,13 +18,13 @@ TEST(QfFilterSettings, ReadsEveryLevelsDescription)
         {"6", true, 300, "4"},  {"7", true, 150, "3"}, {"8", true, 150, "2"}, {"9", true, 150, "1"},
     };
     for (const auto &c : cases) {
-        const auto settings = qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::fromLatin1(c.level)).toUtf8());
+        const auto settings = qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::fromLatin1(c.level)).toStdString());
         ASSERT_TRUE(settings) << c.level;
         EXPECT_EQ(settings->jpeg, c.jpeg) << c.level;
         EXPECT_EQ(settings->resolution, c.resolution) << c.level;
         EXPECT_EQ(settings->monoResolution, c.resolution) << c.level;
         EXPECT_TRUE(settings->interpolate) << c.level;
-        EXPECT_EQ(settings->name, QString::fromLatin1(c.name)) << c.level;
+        EXPECT_EQ(settings->name, c.name) << c.level;
     }
 }
 
@@ -33,7 +33,7 @@ TEST(QfFilterSettings, JpegQualityRunsFromBestAtLevelTwoToSmallestAtNine)
     int previous = 101;
     QList<int> qualities;
     for (int level = 2; level <= 9; ++level) {
-        const auto settings = qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::number(level)).toUtf8());
+        const auto settings = qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::number(level)).toStdString());
         ASSERT_TRUE(settings);
         const int quality = qf::jpegquality(settings->compressionQuality);
         EXPECT_LT(quality, previous) << "level " << level;
@@ -52,7 +52,10 @@ TEST(QfFilterSettings, RefusesWhatIsNoFilterDescription)
         "<plist version=\"1.0\"><dict><key>FilterData</key><dict/></dict></plist>",
         "<plist><dict><key>FilterData</key><dict><key>ColorSettings</key><dict><key>ImageSettings</key><dict>"
         "<key>ImageCompression</key><string>ImageLZW</string></dict></dict></dict></dict></plist>",
+        // elements where text belongs, and an entity of a DTD that is never fetched
+        "<plist><dict><key>FilterData<dict/></key></dict></plist>",
+        "<!DOCTYPE plist SYSTEM \"http://127.0.0.1:9/plist.dtd\"><plist><dict>&outside;</dict></plist>",
     };
     for (const char *text : bad)
-        EXPECT_FALSE(qf::parsefiltersettings(QByteArray(text))) << text;
+        EXPECT_FALSE(qf::parsefiltersettings(text)) << text;
 }

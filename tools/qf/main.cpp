@@ -11,17 +11,20 @@
 #include "filtersettings.h"
 #include "recompress.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
+#include "platform/pdfinputsource.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,14 +33,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// Plain C++ and POSIX, no Qt: qf starts on every write step, and Qt Core alone would load a
+// dozen libraries (ICU, GLib, PCRE) for the few file operations it needs.
 namespace {
 
 enum ExitCode { Done = 0, Failed = 1, Usage = 2, BadFilter = 3, BadInput = 4, Unchanged = 5 };
 
-int fail(ExitCode code, const QString &message)
+int fail(ExitCode code, const std::string &message)
 {
-    std::cerr << "qf: " << message.toLocal8Bit().constData() << std::endl;
+    std::cerr << "qf: " << message << std::endl;
     return code;
+}
+
+std::string systemerror()
+{
+    return std::strerror(errno);
 }
 
 struct Flags
@@ -55,23 +65,40 @@ std::vector<std::string> readpasswords()
     return passwords;
 }
 
-int run(const QString &inputPath, const QString &filterPath, const QString &outputPath, const Flags &flags)
+// A file created beside the output, removed unless it was renamed into place.
+class Temporary
 {
-    QFile filterFile(filterPath);
-    if (!filterFile.open(QIODevice::ReadOnly))
-        return fail(BadFilter, QStringLiteral("cannot read %1: %2").arg(filterPath, filterFile.errorString()));
-    QString filterError;
-    const auto filter = sorrelin::qf::parsefiltersettings(filterFile.readAll(), &filterError);
-    if (!filter)
-        return fail(BadFilter, QStringLiteral("%1 is no filter description: %2").arg(filterPath, filterError));
+public:
+    ~Temporary()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (!name.empty())
+            ::unlink(name.c_str());
+    }
+    int fd = -1;
+    std::string name;
+};
 
-    const QFileInfo input(inputPath);
-    const QFileInfo output(outputPath);
-    if (input.exists() && output.exists() && input.canonicalFilePath() == output.canonicalFilePath())
-        return fail(Usage, QStringLiteral("the output must not be the input"));
+int run(const std::string &inputPath, const std::string &filterPath, const std::string &outputPath, const Flags &flags)
+{
+    std::ifstream filterFile(filterPath, std::ios::binary);
+    if (!filterFile)
+        return fail(BadFilter, "cannot read " + filterPath + ": " + systemerror());
+    const std::string description{std::istreambuf_iterator<char>(filterFile), std::istreambuf_iterator<char>()};
+    if (filterFile.bad())
+        return fail(BadFilter, "cannot read " + filterPath);
+    std::string filterError;
+    const auto filter = sorrelin::qf::parsefiltersettings(description, &filterError);
+    if (!filter)
+        return fail(BadFilter, filterPath + " is no filter description: " + filterError);
+
+    struct stat input, output;
+    if (::stat(inputPath.c_str(), &input) == 0 && ::stat(outputPath.c_str(), &output) == 0
+        && input.st_dev == output.st_dev && input.st_ino == output.st_ino)
+        return fail(Usage, "the output must not be the input");
 
     // A QPDF that failed to open is not used again: every attempt gets a fresh one.
-    const QByteArray inputName = QFile::encodeName(inputPath);
     const auto open = [&](const char *password) {
         auto pdf = std::make_unique<QPDF>();
         pdf->setSuppressWarnings(true);
@@ -80,7 +107,7 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
         logger->setWarn(logger->discard());
         logger->setError(logger->discard());
         pdf->setLogger(logger);
-        pdf->processFile(inputName.constData(), password);
+        sorrelin::processpdffile(*pdf, inputPath, password);
         return pdf;
     };
     const std::vector<std::string> passwords = flags.passwordStdin ? readpasswords() : std::vector<std::string>();
@@ -90,7 +117,7 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
         opened = open(nullptr);
     } catch (const QPDFExc &e) {
         if (e.getErrorCode() != qpdf_e_password || passwords.empty())
-            return fail(BadInput, QStringLiteral("cannot open %1: %2").arg(inputPath, QString::fromStdString(e.getMessageDetail())));
+            return fail(BadInput, "cannot open " + inputPath + ": " + e.getMessageDetail());
         for (const std::string &password : passwords) {
             try {
                 opened = open(password.c_str());
@@ -100,7 +127,7 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
             }
         }
         if (!unlocked)
-            return fail(BadInput, QStringLiteral("no password given opens %1").arg(inputPath));
+            return fail(BadInput, "no password given opens " + inputPath);
     }
     QPDF &pdf = *opened;
 
@@ -108,12 +135,17 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
     if (flags.unchangedExit && counts.recompressed == 0)
         return Unchanged;
 
-    QTemporaryFile temporary(output.absolutePath() + QStringLiteral("/.") + output.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        return fail(Failed, QStringLiteral("cannot write beside %1: %2").arg(outputPath, temporary.errorString()));
-    FILE *file = fdopen(dup(temporary.handle()), "wb");
+    const std::filesystem::path target(outputPath);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    Temporary temporary;
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    temporary.fd = ::mkstemp(pattern.data()); // 0600, as the caller's private folder wants
+    if (temporary.fd < 0)
+        return fail(Failed, "cannot write beside " + outputPath + ": " + systemerror());
+    temporary.name = pattern;
+    FILE *file = fdopen(dup(temporary.fd), "wb");
     if (!file)
-        return fail(Failed, QStringLiteral("cannot write beside %1").arg(outputPath));
+        return fail(Failed, "cannot write beside " + outputPath);
     {
         QPDFWriter writer(pdf);
         writer.setOutputFile("qf output", file, true);
@@ -129,11 +161,10 @@ int run(const QString &inputPath, const QString &filterPath, const QString &outp
     // and closes the file, and fails on a full disk).
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(temporary.handle(), 0666 & ~mask);
-    temporary.close();
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(outputPath).constData()) != 0)
-        return fail(Failed, QStringLiteral("cannot write %1").arg(outputPath));
-    temporary.setAutoRemove(false);
+    fchmod(temporary.fd, 0666 & ~mask);
+    if (std::rename(temporary.name.c_str(), outputPath.c_str()) != 0)
+        return fail(Failed, "cannot write " + outputPath);
+    temporary.name.clear();
     return Done;
 }
 
@@ -164,10 +195,10 @@ int main(int argc, char **argv)
     }
     char **args = argv + first;
     try {
-        return run(QFile::decodeName(args[0]), QFile::decodeName(args[1]), QFile::decodeName(args[2]), flags);
+        return run(args[0], args[1], args[2], flags);
     } catch (const std::exception &e) {
-        return fail(Failed, QString::fromLocal8Bit(e.what()));
+        return fail(Failed, e.what());
     } catch (...) {
-        return fail(Failed, QStringLiteral("unexpected failure"));
+        return fail(Failed, "unexpected failure");
     }
 }
