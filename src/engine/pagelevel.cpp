@@ -25,7 +25,7 @@ const std::optional<qf::FilterSettings> &levelfilter(int level)
     std::call_once(once, [] {
         for (int i = 0; i < int(filters.size()); ++i)
             filters[size_t(i)] =
-                qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::number(i + 1)).toUtf8());
+                qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::number(i + 1)).toStdString());
         // qf finds its scaling module beside itself; here it is that same one.
         qf::setscalemodulepath(QFile::encodeName(resourcesfolder() + QStringLiteral("/qfscale.so")).toStdString());
     });

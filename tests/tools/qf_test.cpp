@@ -426,7 +426,7 @@ TEST_F(QfTest, PasswordStdinOpensALockedInputAndWritesItUnprotected)
 TEST_F(QfTest, PassesOverImagesMarkedWithTheSameSettings)
 {
     const auto markof = [](const char *level) {
-        return sorrelin::qf::settingsmark(*sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(level).toUtf8()));
+        return sorrelin::qf::settingsmark(*sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(level).toStdString()));
     };
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300)));
     const struct

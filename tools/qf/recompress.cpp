@@ -4,9 +4,6 @@
 
 #include "scaler.h"
 
-#include <QCryptographicHash>
-#include <QString>
-
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -16,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -485,14 +484,16 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
 std::string settingsmark(const FilterSettings &filter)
 {
     // The coding's own version first: a change to how qf codes images invalidates old marks.
-    const QByteArray settings = QStringLiteral("qf 1;%1;%2;%3;%4;%5")
-                                    .arg(filter.compressionQuality, 0, 'g', 17)
-                                    .arg(int(filter.jpeg))
-                                    .arg(filter.resolution)
-                                    .arg(int(filter.interpolate))
-                                    .arg(filter.monoResolution)
-                                    .toUtf8();
-    return '/' + QCryptographicHash::hash(settings, QCryptographicHash::Sha256).toHex().left(16).toStdString();
+    char settings[160];
+    std::snprintf(settings, sizeof settings, "qf 1;%.17g;%d;%d;%d;%d", filter.compressionQuality, int(filter.jpeg),
+                  filter.resolution, int(filter.interpolate), filter.monoResolution);
+    // 64-bit FNV-1a: a name for the settings, not a secret.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char *c = settings; *c; ++c)
+        hash = (hash ^ std::uint8_t(*c)) * 1099511628211ull;
+    char name[20];
+    std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(hash));
+    return name;
 }
 
 namespace {
