@@ -1,39 +1,26 @@
+// Building a PdfOutputDocument: picture pages from the spool, pages copied from other documents,
+// its information; pdfoutputwrite.cpp writes it.
 #include "pdfwriter.h"
 
-#include "platform/filesink.h"
 #include "platform/pdfappend.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
-#include "platform/pdfinputsource.h"
 #include "platform/qpdfsupport.h"
 #include "platform/tempfiles.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <qpdf/Buffer.hh>
-#include <qpdf/PDFVersion.hh>
 #include <qpdf/Pl_Discard.hh>
-#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <stdexcept>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sorrelin {
 
@@ -58,7 +45,6 @@ namespace {
 
 using Spool = PdfOutputDocument::Spool;
 
-std::atomic<bool> appendsAllowed{true};
 
 // Appends what it is given to the spool file.
 class SpoolPipeline : public Pipeline
@@ -126,148 +112,6 @@ Result<qint64> spoolend(std::shared_ptr<Spool> &spool)
     return Result<qint64>::success(spool->file.pos());
 }
 
-// A file created beside the target, removed unless it was renamed into place.
-class TemporaryBeside
-{
-public:
-    ~TemporaryBeside()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_name.isEmpty())
-            ::unlink(m_name.constData());
-    }
-
-    bool create(const QString &target)
-    {
-        const QFileInfo info(target);
-        removestalebeside(target);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = info.absoluteDir().filePath(
-                besideprefix(target) + QString::number(QRandomGenerator::global()->generate64(), 16)
-                + QStringLiteral(".tmp"));
-            const QByteArray encoded = QFile::encodeName(name);
-            m_fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd >= 0) {
-                m_name = encoded;
-                return true;
-            }
-            if (errno != EEXIST) {
-                m_error = QString::fromLocal8Bit(std::strerror(errno));
-                return false;
-            }
-        }
-        m_error = QStringLiteral("no free temporary name");
-        return false;
-    }
-
-    bool closefile()
-    {
-        const bool synced = ::fdatasync(m_fd) == 0;
-        const bool closed = ::close(m_fd) == 0;
-        m_fd = -1;
-        if (!synced || !closed)
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-        return synced && closed;
-    }
-
-    bool renameto(const QString &target)
-    {
-        if (::rename(m_name.constData(), QFile::encodeName(target).constData()) != 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        m_name.clear();
-        return true;
-    }
-
-    int fd() const { return m_fd; }
-    const char *name() const { return m_name.constData(); }
-    const QString &error() const { return m_error; }
-
-private:
-    int m_fd = -1;
-    QByteArray m_name;
-    QString m_error;
-};
-
-bool samefile(const struct stat &a, const QString &path)
-{
-    struct stat b;
-    return ::stat(QFile::encodeName(path).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-QString cleanpath(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName());
-}
-
-QString randompassword()
-{
-    quint32 words[6];
-    QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toBase64());
-}
-
-QString failuretext(const std::exception &e)
-{
-    if (const auto *qpdf = dynamic_cast<const QPDFExc *>(&e))
-        return QString::fromStdString(qpdf->getMessageDetail());
-    return QString::fromUtf8(e.what());
-}
-
-// Reads the written file back: it opens, holds every page, and is encrypted exactly when it
-// must be, with the asked permissions and no way in without the user password. After an
-// append (`sameEncryption`) the passwords and permissions are not tried again: they are those
-// of the encryption dictionary and /ID checked at the whole write, which the update refers to
-// unchanged.
-Status verifywritten(const char *name, int pages, const QString &user, const QString &owner, const PdfSecurity &security,
-                     bool sameEncryption = false)
-{
-    const bool encrypted = !owner.isEmpty();
-    try {
-        auto check = qpdfsupport::quietqpdf();
-        processpdffile(*check, name, encrypted ? owner.toUtf8().constData() : nullptr);
-        if (check->isEncrypted() != encrypted)
-            return Status::failure(encrypted ? QStringLiteral("The written file is not encrypted")
-                                             : QStringLiteral("The written file is encrypted"));
-        if (int(check->getAllPages().size()) != pages)
-            return Status::failure(QStringLiteral("The written file does not hold every page"));
-        if (!encrypted)
-            return Status::success();
-        if (!check->ownerPasswordMatched())
-            return Status::failure(QStringLiteral("The written file does not take its owner password"));
-        if (sameEncryption)
-            return Status::success();
-
-        auto asUser = qpdfsupport::quietqpdf();
-        try {
-            processpdffile(*asUser, name, user.isEmpty() ? nullptr : user.toUtf8().constData());
-        } catch (const QPDFExc &) {
-            return Status::failure(QStringLiteral("The written file does not open with its user password"));
-        }
-        if (asUser->ownerPasswordMatched() && user != owner)
-            return Status::failure(QStringLiteral("The written file opens with full rights"));
-        if (asUser->allowExtractAll() != security.allowCopy || asUser->allowPrintHighRes() != security.allowPrint)
-            return Status::failure(QStringLiteral("The written file does not carry the asked permissions"));
-        if (!user.isEmpty()) {
-            auto anyone = qpdfsupport::quietqpdf();
-            try {
-                processpdffile(*anyone, name, nullptr);
-                return Status::failure(QStringLiteral("The written file opens without a password"));
-            } catch (const QPDFExc &e) {
-                if (e.getErrorCode() != qpdf_e_password)
-                    throw;
-            }
-        }
-        return Status::success();
-    } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("The written file cannot be read back: ") + failuretext(e));
-    }
-}
-
 // Reads the raw data of every stream a page of another document draws with (contents,
 // resources, annotation appearances), so that a page whose data cannot be read fails as a
 // page, not every later write of the document. Other pages it links to are not followed.
@@ -304,30 +148,6 @@ bool pagestreamsreadable(QPDFObjectHandle page, QPDF &owner, std::set<std::pair<
         }
     }
     return owner.numWarnings() == warningsBefore;
-}
-
-// Whether the numbers the writer gave the document's objects are those the written file has
-// for its catalog, page tree and pages, as read back.
-bool numberedasread(QPDF &pdf, const pdfappend::WrittenFile &facts)
-{
-    const auto numberof = [&](QPDFObjectHandle object) {
-        const auto found = facts.numbers.find(object.getObjGen());
-        return found == facts.numbers.end() ? 0 : found->second;
-    };
-    try {
-        QPDFObjectHandle root = pdf.getRoot();
-        if (numberof(root) != facts.root.getObj() || numberof(root.getKey("/Pages")) != facts.pagesNode.getObj())
-            return false;
-        const auto pages = pdf.getAllPages();
-        if (pages.size() != facts.kids.size())
-            return false;
-        for (size_t i = 0; i < pages.size(); ++i)
-            if (numberof(pages[i]) != facts.kids[i])
-                return false;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
 }
 
 } // namespace
@@ -410,7 +230,7 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
         QPDFPageDocumentHelper(*m_pdf).addPage(QPDFPageObjectHelper(page), false);
         return Status::success();
     } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("The page cannot be made: ") + failuretext(e));
+        return Status::failure(QStringLiteral("The page cannot be made: ") + qpdfsupport::failuretext(e));
     }
 }
 
@@ -437,7 +257,7 @@ Status PdfOutputDocument::changelastpage(const PageChange &change)
         return Status::success();
     } catch (const std::exception &e) {
         // Whatever was not moved stays in memory, as valid as before.
-        return Status::failure(QStringLiteral("The page's pictures cannot be reworked: ") + failuretext(e));
+        return Status::failure(QStringLiteral("The page's pictures cannot be reworked: ") + qpdfsupport::failuretext(e));
     }
 }
 
@@ -452,7 +272,7 @@ Status PdfOutputDocument::addforeignpage(QPDFPageObjectHelper page, QPDF &owner)
         QPDFPageDocumentHelper(*m_pdf).addPage(page, false);
         return Status::success();
     } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("The page cannot be copied: ") + failuretext(e));
+        return Status::failure(QStringLiteral("The page cannot be copied: ") + qpdfsupport::failuretext(e));
     }
 }
 
@@ -484,7 +304,7 @@ Status PdfOutputDocument::appendPage(const QPDFPageObjectHelper &page, const std
         if (!added.ok())
             return added;
     } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("The page cannot be copied: ") + failuretext(e));
+        return Status::failure(QStringLiteral("The page cannot be copied: ") + qpdfsupport::failuretext(e));
     }
     if (std::find(m_owners.begin(), m_owners.end(), owner) == m_owners.end())
         m_owners.push_back(owner);
@@ -498,181 +318,6 @@ int PdfOutputDocument::pageCount() const
     } catch (const std::exception &) {
         return 0;
     }
-}
-
-Status PdfOutputDocument::refusedpath(const QString &path, const QStringList &protectedPaths) const
-{
-    QStringList inputs = protectedPaths;
-    for (const auto &source : m_sources)
-        inputs << source->path();
-
-    const QString target = cleanpath(path);
-    for (const QString &input : inputs)
-        if (!input.isEmpty() && cleanpath(input) == target)
-            return Status::failure(QStringLiteral("The output would replace the input %1").arg(input));
-
-    struct stat existing;
-    if (::stat(QFile::encodeName(path).constData(), &existing) != 0)
-        return Status::success(); // nothing there to lose
-    if (S_ISDIR(existing.st_mode))
-        return Status::failure(QStringLiteral("The output path %1 is a folder").arg(path));
-    if (!S_ISREG(existing.st_mode))
-        return Status::failure(QStringLiteral("The output path %1 is not a plain file").arg(path));
-    for (const QString &input : inputs)
-        if (!input.isEmpty() && samefile(existing, input))
-            return Status::failure(QStringLiteral("The output would replace the input %1").arg(input));
-    return Status::success();
-}
-
-void PdfOutputDocument::setappendsfortests(bool allowed)
-{
-    appendsAllowed = allowed;
-}
-
-bool PdfOutputDocument::appendedOnDisk() const
-{
-    return m_written && m_written->updates > 0 && pdfappend::unchangedondisk(*m_written);
-}
-
-// The lowest version the whole document may be written with: that of any document it took pages from.
-std::string PdfOutputDocument::wantedversion() const
-{
-    std::string version = m_pdf->getPDFVersion();
-    for (const auto &source : m_sources)
-        version = std::max(version, source->qpdf()->getPDFVersion());
-    for (const auto &other : m_owners)
-        version = std::max(version, other->getPDFVersion());
-    return version;
-}
-
-// qpdf reports some read failures of copied pages as warnings and writes on; a write fails on
-// them instead, since the file would lack what could not be read.
-size_t PdfOutputDocument::warningcount() const
-{
-    size_t count = m_pdf->numWarnings();
-    for (const auto &source : m_sources)
-        count += source->qpdf()->numWarnings();
-    for (const auto &other : m_owners)
-        count += other->numWarnings();
-    return count;
-}
-
-Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity &security)
-{
-    pdfappend::WrittenFile &facts = *m_written;
-    if (facts.path != path || facts.userPassword != security.userPassword
-        || facts.requestedOwner != security.ownerPassword || facts.allowCopy != security.allowCopy
-        || facts.allowPrint != security.allowPrint || !pdfappend::unchangedondisk(facts))
-        return Status::failure(QStringLiteral("The file on disk is not the one written"));
-    std::vector<QPDFPageObjectHelper> added;
-    try {
-        if (wantedversion() != facts.version)
-            return Status::failure(QStringLiteral("The document needs another version"));
-        const auto pages = QPDFPageDocumentHelper(*m_pdf).getAllPages();
-        if (int(pages.size()) <= facts.pages)
-            return Status::failure(QStringLiteral("No pages to append"));
-        added.assign(pages.begin() + facts.pages, pages.end());
-    } catch (const std::exception &e) {
-        return Status::failure(failuretext(e));
-    }
-    const size_t warningsBefore = warningcount();
-    const qint64 before = facts.size;
-    const Status appended = pdfappend::appendpages(added, facts);
-    if (!appended.ok())
-        return appended;
-    Status verified = verifywritten(QFile::encodeName(path).constData(), pageCount(), facts.userPassword,
-                                    facts.ownerPassword, security, true);
-    if (verified.ok() && warningcount() != warningsBefore)
-        verified = Status::failure(QStringLiteral("The pages' data cannot be read in full"));
-    if (!verified.ok() && ::truncate(QFile::encodeName(path).constData(), off_t(before)) != 0)
-        m_written.reset(); // the next write is whole, over whatever is there
-    return verified;
-}
-
-Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security, const QStringList &protectedPaths,
-                                bool mayAppend)
-{
-    if (path.isEmpty())
-        return Status::failure(QStringLiteral("No output path"));
-    const Status allowed = refusedpath(path, protectedPaths);
-    if (!allowed.ok())
-        return allowed;
-
-    if (mayAppend && appendsAllowed && m_written && appendnewpages(path, security).ok())
-        return Status::success();
-    // Anything else is a whole write, which takes the recorded file's place.
-    m_written.reset();
-
-    const QString user = security.userPassword;
-    QString owner = security.ownerPassword;
-    if (owner.isEmpty() && !user.isEmpty())
-        owner = randompassword(); // an empty owner password would open the file with full rights
-    const bool encrypt = !owner.isEmpty();
-
-    TemporaryBeside temporary;
-    if (!temporary.create(path))
-        return Status::failure(QStringLiteral("The file %1 cannot be created: %2").arg(path, temporary.error()));
-    struct stat existing;
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
-        ::fchmod(temporary.fd(), existing.st_mode & 07777);
-
-    const size_t warningsBefore = warningcount();
-    const std::string version = wantedversion();
-    std::map<QPDFObjGen, int> numbers;
-    int writeError = 0;
-    try {
-        QPDFWriter writer(*m_pdf);
-        FileSink out(temporary.fd());
-        writer.setOutputPipeline(&out);
-        // Streams go out as they are: picture data is compressed once, when its page is made.
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setCompressStreams(true);
-        writer.setMinimumPDFVersion(version);
-        if (encrypt) {
-            writer.setR6EncryptionParameters(user.toUtf8().constData(), owner.toUtf8().constData(), true,
-                                             security.allowCopy, true, true, true, true,
-                                             security.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
-        }
-        writer.write();
-        out.finish(); // in case qpdf did not finish the pipeline
-        writeError = out.error();
-        // Where each object went, for pages appended later to refer to.
-        for (QPDFObjectHandle object : m_pdf->getAllObjects()) {
-            const int number = writer.getRenumberedObjGen(object.getObjGen()).getObj();
-            if (number > 0)
-                numbers.emplace(object.getObjGen(), number);
-        }
-    } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, failuretext(e)));
-    }
-    if (writeError != 0)
-        return Status::failure(QStringLiteral("The file %1 cannot be written: %2")
-                                   .arg(path, QString::fromLocal8Bit(std::strerror(writeError))));
-    if (warningcount() != warningsBefore)
-        return Status::failure(QStringLiteral("The file %1 cannot be written: the pages to copy cannot be read in full")
-                                   .arg(path));
-    if (!temporary.closefile())
-        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, temporary.error()));
-
-    const Status verified = verifywritten(temporary.name(), pageCount(), user, owner, security);
-    if (!verified.ok())
-        return verified;
-    auto facts = std::make_unique<pdfappend::WrittenFile>();
-    const bool appendable = pdfappend::readwritten(temporary.name(), owner, *facts);
-    if (!temporary.renameto(path))
-        return Status::failure(QStringLiteral("The file %1 cannot be replaced: %2").arg(path, temporary.error()));
-    facts->path = path;
-    facts->userPassword = user;
-    facts->ownerPassword = owner;
-    facts->requestedOwner = security.ownerPassword;
-    facts->allowCopy = security.allowCopy;
-    facts->allowPrint = security.allowPrint;
-    facts->pages = pageCount();
-    facts->version = version;
-    facts->numbers = std::move(numbers);
-    if (appendable && numberedasread(*m_pdf, *facts) && pdfappend::recordfile(*facts))
-        m_written = std::move(facts);
-    return Status::success();
 }
 
 } // namespace sorrelin

@@ -1,5 +1,6 @@
 #include "qpdfsupport.h"
 
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFLogger.hh>
 
 #include <cmath>
@@ -32,6 +33,13 @@ std::string pdfnumber(double value)
     if (text == u"-0")
         text = QStringLiteral("0");
     return text.toStdString();
+}
+
+QString failuretext(const std::exception &e)
+{
+    if (const auto *qpdf = dynamic_cast<const QPDFExc *>(&e))
+        return QString::fromStdString(qpdf->getMessageDetail());
+    return QString::fromUtf8(e.what());
 }
 
 } // namespace sorrelin::qpdfsupport
