@@ -96,12 +96,6 @@ private:
     QString m_error;
 };
 
-bool samefile(const struct stat &a, const QString &path)
-{
-    struct stat b;
-    return ::stat(QFile::encodeName(path).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 QString cleanpath(const QString &path)
 {
     const QFileInfo info(path);
@@ -192,6 +186,22 @@ bool numberedasread(QPDF &pdf, const pdfappend::WrittenFile &facts)
 
 } // namespace
 
+const PdfOutputDocument::InputIdentity &PdfOutputDocument::inputidentity(const QString &input) const
+{
+    const auto known = m_inputs.find(input);
+    if (known != m_inputs.end())
+        return known->second;
+    InputIdentity identity;
+    identity.clean = cleanpath(input);
+    struct stat found;
+    if (::stat(QFile::encodeName(input).constData(), &found) == 0) {
+        identity.exists = true;
+        identity.device = found.st_dev;
+        identity.inode = found.st_ino;
+    }
+    return m_inputs.emplace(input, identity).first->second;
+}
+
 Status PdfOutputDocument::refusedpath(const QString &path, const QStringList &protectedPaths) const
 {
     QStringList inputs = protectedPaths;
@@ -200,7 +210,7 @@ Status PdfOutputDocument::refusedpath(const QString &path, const QStringList &pr
 
     const QString target = cleanpath(path);
     for (const QString &input : inputs)
-        if (!input.isEmpty() && cleanpath(input) == target)
+        if (!input.isEmpty() && inputidentity(input).clean == target)
             return Status::failure(QStringLiteral("The output would replace the input %1").arg(input));
 
     struct stat existing;
@@ -210,9 +220,13 @@ Status PdfOutputDocument::refusedpath(const QString &path, const QStringList &pr
         return Status::failure(QStringLiteral("The output path %1 is a folder").arg(path));
     if (!S_ISREG(existing.st_mode))
         return Status::failure(QStringLiteral("The output path %1 is not a plain file").arg(path));
-    for (const QString &input : inputs)
-        if (!input.isEmpty() && samefile(existing, input))
+    for (const QString &input : inputs) {
+        if (input.isEmpty())
+            continue;
+        const InputIdentity &identity = inputidentity(input);
+        if (identity.exists && identity.device == existing.st_dev && identity.inode == existing.st_ino)
             return Status::failure(QStringLiteral("The output would replace the input %1").arg(input));
+    }
     return Status::success();
 }
 

@@ -14,7 +14,10 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <unordered_map>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace sorrelin {
 
@@ -89,6 +92,16 @@ public:
     struct Spool; // compressed picture data waiting to be written
 
 private:
+    // An input's place and identity, as first seen: a run's inputs are looked up once, not at
+    // every write (a merge of n files would otherwise resolve n paths n times).
+    struct InputIdentity
+    {
+        QString clean; // its folder resolved, its own name kept
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    const InputIdentity &inputidentity(const QString &input) const;
     Status refusedpath(const QString &path, const QStringList &protectedPaths) const;
     Status addforeignpage(QPDFPageObjectHelper page, QPDF &owner);
     Status appendnewpages(const QString &path, const PdfSecurity &security);
@@ -102,6 +115,7 @@ private:
     std::set<std::pair<const QPDF *, QPDFObjGen>> m_readStreams; // streams of copied pages known readable
     std::set<QPDFObjGen> m_changeVisited;
     std::unique_ptr<pdfappend::WrittenFile> m_written; // the file on disk, when pages can be appended to it
+    mutable std::unordered_map<QString, InputIdentity> m_inputs;
 };
 
 } // namespace sorrelin
