@@ -65,9 +65,8 @@ bool writescan(const QString &path)
     for (int y = 0; y < height && ok; ++y) {
         const bool line = (y / 40) % 2 == 0 && y > 200 && y < height - 200;
         for (int x = 0; x < width; ++x)
-            row[size_t(x)] = static_cast<unsigned char>(line && x > 200 && x < width - 200 && rng.bounded(4) == 0
-                                                            ? rng.bounded(60)
-                                                            : 235 + rng.bounded(20));
+            row[size_t(x)] = static_cast<unsigned char>(
+                line && x > 200 && x < width - 200 && rng.bounded(4) == 0 ? rng.bounded(60) : 235 + rng.bounded(20));
         ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1;
     }
     TIFFClose(tif);
@@ -101,7 +100,8 @@ bool writepdf(const QString &path, int pages, const QByteArray &jpeg, QSize imag
             image = QPDFObjectHandle::newStream(&pdf, jpeg.toStdString());
             image.replaceDict(QPDFObjectHandle::parse(
                 "<< /Type /XObject /Subtype /Image /Width " + std::to_string(imageSize.width()) + " /Height " +
-                std::to_string(imageSize.height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>"));
+                std::to_string(imageSize.height()) +
+                " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode >>"));
             image.replaceStreamData(jpeg.toStdString(), QPDFObjectHandle::parse("/DCTDecode"),
                                     QPDFObjectHandle::newNull());
         }
@@ -110,13 +110,13 @@ bool writepdf(const QString &path, int pages, const QByteArray &jpeg, QSize imag
             std::string content;
             if (drawing) {
                 for (int i = 0; i < 400; ++i)
-                    content += std::to_string(i % 7 * 0.1) + " g " + std::to_string(i * 6) + " " + std::to_string(i * 8) +
-                               " 200 150 re f ";
+                    content += std::to_string(i % 7 * 0.1) + " g " + std::to_string(i * 6) + " " +
+                               std::to_string(i * 8) + " 200 150 re f ";
             } else {
                 content = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q";
             }
-            QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-                "<< /Type /Page /MediaBox [0 0 " + w + " " + h + "] /Resources << >> >>"));
+            QPDFObjectHandle page = pdf.makeIndirectObject(
+                QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + w + " " + h + "] /Resources << >> >>"));
             if (!drawing) {
                 QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
                 xobjects.replaceKey("/Im0", image);
@@ -149,9 +149,7 @@ Timing measure(const std::function<void()> &step, const std::function<bool()> &d
     qint64 worst = 0;
     QTimer ticker;
     ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        worst = std::max(worst, gap.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { worst = std::max(worst, gap.restart()); });
     ticker.start();
     QEventLoop loop;
     QTimer poll;
@@ -217,7 +215,8 @@ int main(int argc, char **argv)
     {
         const char *name;
         const char *pages;
-    } rows[] = {{"scan-a4-300dpi.tif", "1"}, {"fifty-pages.pdf", "50"}, {"photo-4000x3000.jpg", "1"}, {"drawing-a0.pdf", "1"}};
+    } rows[] = {
+        {"scan-a4-300dpi.tif", "1"}, {"fifty-pages.pdf", "50"}, {"photo-4000x3000.jpg", "1"}, {"drawing-a0.pdf", "1"}};
     for (const auto &row : rows)
         window.list().setTag(window.list().appendRow(QLatin1String(row.name), QLatin1String(row.pages),
                                                      QStringLiteral("1"), folder + u'/'),
@@ -236,9 +235,10 @@ int main(int argc, char **argv)
             report(QStringLiteral("page 25 of %1").arg(QLatin1String(rows[i].name)),
                    measure([&] { window.viewpageno->setCurrentIndex(24); }, [&] { return !preview.panePending(); }));
     }
-    report(QStringLiteral("full-page view of drawing-a0.pdf (288 dpi, capped)"),
-           measure([&] { preview.fullpageview(); },
-                   [&] { return !preview.bigviewPending() && preview.fullview() && preview.fullview()->hasPicture(); }));
+    report(
+        QStringLiteral("full-page view of drawing-a0.pdf (288 dpi, capped)"),
+        measure([&] { preview.fullpageview(); },
+                [&] { return !preview.bigviewPending() && preview.fullview() && preview.fullview()->hasPicture(); }));
     if (preview.fullview()) {
         const QSize size = preview.fullview()->picture().size();
         out << "  full-page picture " << size.width() << " x " << size.height() << "\n";

@@ -1,9 +1,9 @@
 // fuzz_seeds <folder>: writes the seed corpora, one sub-folder per target, of small files made
 // here through the same C libraries the tests use.
+#include "options/optionfixtures.h"
 #include "support/fixtures.h"
 #include "support/imagefixtures.h"
 #include "support/imagepdf.h"
-#include "options/optionfixtures.h"
 
 #include "options/optionset.h"
 #include "options/settingsprofile.h"
@@ -245,11 +245,16 @@ std::vector<std::pair<QString, QByteArray>> pdfs()
         o.filter = filter;
         return o;
     };
-    add("image-rgb-flate", [&](const QString &p) { return fixtures::writeImagePdf(p, image(3, 8, fixtures::ImageFilter::Flate)); });
-    add("image-grey-dct", [&](const QString &p) { return fixtures::writeImagePdf(p, image(1, 8, fixtures::ImageFilter::Dct)); });
-    add("image-rgb-dct", [&](const QString &p) { return fixtures::writeImagePdf(p, image(3, 8, fixtures::ImageFilter::Dct)); });
-    add("image-mono-flate", [&](const QString &p) { return fixtures::writeImagePdf(p, image(1, 1, fixtures::ImageFilter::Flate)); });
-    add("image-raw", [&](const QString &p) { return fixtures::writeImagePdf(p, image(3, 8, fixtures::ImageFilter::None)); });
+    add("image-rgb-flate",
+        [&](const QString &p) { return fixtures::writeImagePdf(p, image(3, 8, fixtures::ImageFilter::Flate)); });
+    add("image-grey-dct",
+        [&](const QString &p) { return fixtures::writeImagePdf(p, image(1, 8, fixtures::ImageFilter::Dct)); });
+    add("image-rgb-dct",
+        [&](const QString &p) { return fixtures::writeImagePdf(p, image(3, 8, fixtures::ImageFilter::Dct)); });
+    add("image-mono-flate",
+        [&](const QString &p) { return fixtures::writeImagePdf(p, image(1, 1, fixtures::ImageFilter::Flate)); });
+    add("image-raw",
+        [&](const QString &p) { return fixtures::writeImagePdf(p, image(3, 8, fixtures::ImageFilter::None)); });
     add("image-smask", [&](const QString &p) {
         auto o = image(3, 8, fixtures::ImageFilter::Flate);
         o.softMask = true;
@@ -266,10 +271,12 @@ std::vector<std::pair<QString, QByteArray>> pdfs()
         "%PDF-1.4\n"
         "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
         "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 200 100] >> endobj\n"
-        "3 0 obj << /Type /Page /Parent 2 0 R /Rotate 90 /Contents 5 0 R /Resources << /XObject << /F 6 0 R >> >> >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /Rotate 90 /Contents 5 0 R /Resources << /XObject << /F 6 0 R >> >> >> "
+        "endobj\n"
         "4 0 obj << /Type /Page /Parent 2 0 R /MediaBox [10 10 -50 300.5] /CropBox [0 0 20 20] >> endobj\n"
         "5 0 obj << /Length 31 >> stream\nq 2 0 0 2 0 0 cm /F Do Q 0 0 m\nendstream endobj\n"
-        "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 10 >> stream\n0 0 5 5 re\nendstream endobj\n"
+        "6 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 10 >> stream\n0 0 5 5 re\nendstream "
+        "endobj\n"
         "trailer << /Root 1 0 R /Size 7 >>\n%%EOF\n";
     out.emplace_back("handmade-no-xref", body);
     return out;
@@ -303,7 +310,8 @@ int main(int argc, char **argv)
         std::vector<std::pair<QString, QByteArray>> files;
         const char *decoder, *ending;
         char kind;
-    } images[] = {{tiffs(), "tiffdecode", ".tif", '\0'}, {jpegs(), "jpegdecode", ".jpg", '\2'},
+    } images[] = {{tiffs(), "tiffdecode", ".tif", '\0'},
+                  {jpegs(), "jpegdecode", ".jpg", '\2'},
                   {pngs(), "pngdecode", ".png", '\3'}};
     for (const auto &image : images)
         for (const auto &[name, bytes] : image.files) {
@@ -321,9 +329,9 @@ int main(int argc, char **argv)
     }
     for (const auto &[name, bytes] : profiles())
         put("settingsprofile", name + ".wbx", bytes);
-    const char *const ranges[] = {"1",       "1-5",   "3-1,7",     "2.7-+4", " 1 - 3 , 5-", "-",
-                                  "1-2-3",   ",,",    "0-0",       "5-5",    "99999999999999999999-1",
-                                  "a-b,c",   "1--",   "12-10,4-4"};
+    const char *const ranges[] = {
+        "1",     "1-5", "3-1,7",    "2.7-+4", " 1 - 3 , 5-", "-", "1-2-3", ",,", "0-0", "5-5", "99999999999999999999-1",
+        "a-b,c", "1--", "12-10,4-4"};
     int k = 0;
     for (const char *range : ranges) {
         put("pageranges", QStringLiteral("range-%1").arg(k), QByteArray(1, char(k % 8)) + range);

@@ -18,8 +18,8 @@ QPixmap sorrelinpicture();
 // What the About window shows and does.
 struct AboutServices
 {
-    QString versiontext;  // "4.4.5"
-    QString address;      // the maker's web page
+    QString versiontext; // "4.4.5"
+    QString address;     // the maker's web page
     std::function<bool(const QUrl &)> openurl;
 };
 

@@ -81,7 +81,8 @@ bool AppShell::guarded(const char *what, const std::function<void()> &body)
         return true;
     } catch (const std::exception &e) {
         qWarning("%s failed: %s", what, e.what());
-        m_services.dialogs->showMessage(QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
+        m_services.dialogs->showMessage(
+            QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
     } catch (...) {
         qWarning("%s failed", what);
         m_services.dialogs->showMessage(QStringLiteral("%1 failed.").arg(QLatin1String(what)));

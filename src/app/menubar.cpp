@@ -55,7 +55,8 @@ void MenuBar1::Untitled1()
     m_help->setObjectName(QStringLiteral("HelpMenu"));
     FileAbout = additem(m_help.get(), "FileAbout", QStringLiteral("About ") + QString::fromLatin1(kProductName));
     FileAbout->setMenuRole(QAction::AboutRole);
-    HelpQuenfoldHelp = additem(m_help.get(), "HelpQuenfoldHelp", QString::fromLatin1(kProductName) + QStringLiteral(" Help"));
+    HelpQuenfoldHelp =
+        additem(m_help.get(), "HelpQuenfoldHelp", QString::fromLatin1(kProductName) + QStringLiteral(" Help"));
     UntitledSeparator0 = addseparator(m_help.get(), "UntitledSeparator0");
     Checkforupdatesitem = additem(m_help.get(), "Checkforupdatesitem", QStringLiteral("Check for Updates"));
 }

@@ -43,7 +43,7 @@ std::optional<QSize> namedpagesize(const QString &name)
         QStringView name;
         int width, height;
     } sizes[] = {
-        {u"Letter", 612, 792}, {u"Legal", 612, 1008}, {u"B5", 499, 709}, {u"B4", 709, 1001},
+        {u"Letter", 612, 792}, {u"Legal", 612, 1008}, {u"B5", 499, 709},  {u"B4", 709, 1001},
         {u"A5", 419, 595},     {u"A4", 595, 842},     {u"A3", 842, 1191},
     };
     for (const auto &size : sizes)

@@ -65,7 +65,8 @@ Status appendinputpage(PdfOutputDocument &document, const std::shared_ptr<PdfDoc
         const Status added = [&] {
             if (!size)
                 return document.appendPage(input, index);
-            const qpdfencryptor::ResizedPage resized = qpdfencryptor::resizepdfpage(*source, size->width(), size->height());
+            const qpdfencryptor::ResizedPage resized =
+                qpdfencryptor::resizepdfpage(*source, size->width(), size->height());
             return document.appendPage(resized.page, resized.document);
         }();
         if (added.ok())

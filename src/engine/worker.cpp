@@ -102,9 +102,8 @@ private:
         } else {
             row.outputName = row.baseName + pagefileextension();
         }
-        m_state.setoutputpath(m_args.first, row.outputPath.isEmpty()
-                                                ? QDir(row.outputFolder).filePath(row.outputName)
-                                                : row.outputPath);
+        m_state.setoutputpath(m_args.first, row.outputPath.isEmpty() ? QDir(row.outputFolder).filePath(row.outputName)
+                                                                     : row.outputPath);
 
         PdfOutputDocument document;
         if (m_pdfOutput)
@@ -218,13 +217,14 @@ private:
         PdfPageRenderer renderer(input);
         const QString mask = pagenumbermask(row.input.pages);
         for (const qint64 page : row.input.pages) {
-            const auto shown = page >= 1 && page <= input->pageCount() ? renderer.shownsize(int(page - 1))
-                                                                       : std::nullopt;
+            const auto shown =
+                page >= 1 && page <= input->pageCount() ? renderer.shownsize(int(page - 1)) : std::nullopt;
             // The page is drawn at the size of its file, not at 72 dpi and then rescaled.
-            const auto plan = shown ? planrenderedfile(*shown, m_options) : Result<RenderedFilePlan>::failure(QString());
+            const auto plan =
+                shown ? planrenderedfile(*shown, m_options) : Result<RenderedFilePlan>::failure(QString());
             // A file size that fails still fails after the page was read, as the rescale did:
             // the page is read at 1 x 1 pixel then.
-            auto rendered = !shown ? Result<Picture>::failure(QString())
+            auto rendered = !shown      ? Result<Picture>::failure(QString())
                             : plan.ok() ? renderer.render(int(page - 1), plan.value().pixels)
                                         : renderer.render(int(page - 1), QSize(1, 1));
             if (!rendered.ok()) {

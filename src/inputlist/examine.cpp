@@ -113,8 +113,8 @@ void applyexamination(const Examination &result, FileListModel &list,
     }
 }
 
-Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder,
-                                      FileListModel &list, QString &statustext)
+Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder, FileListModel &list,
+                                      QString &statustext)
 {
     const Examination result = examine(name, folder, adder);
     applyexamination(result, list, [&statustext](const QString &line) { prependline(statustext, line); });

@@ -22,12 +22,13 @@ struct Examination
 {
     enum Outcome { RefusedByName, Skipped, Locked, NotUtf8, Added };
     Outcome outcome = RefusedByName;
-    ListRow row;         // the row to append (Added)
-    QString statusLine;  // the line for the top of the status text (Locked, NotUtf8)
+    ListRow row;        // the row to append (Added)
+    QString statusLine; // the line for the top of the status text (Locked, NotUtf8)
 };
 
 // Examines the candidate `name` in the folder `folder` (a POSIX path; the row's folder cell
-// gets it with a trailing "/"): its kind, page count, initial page range and row tag. TIFF and PDF files are opened; JPEG and PNG files are not.
+// gets it with a trailing "/"): its kind, page count, initial page range and row tag. TIFF and PDF files are opened;
+// JPEG and PNG files are not.
 Examination examine(const QString &name, const QString &folder, Adder adder);
 
 // Applies an examination's outcome: appends the tagged row to `list` (Added), or hands the
@@ -37,8 +38,8 @@ void applyexamination(const Examination &result, FileListModel &list,
 
 // Examines the candidate and applies the outcome: appends the tagged row to `list`, or puts
 // the locked or unusable-name message on top of `statustext`.
-Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder,
-                                      FileListModel &list, QString &statustext);
+Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder, FileListModel &list,
+                                      QString &statustext);
 
 // The entries of `folder` whose names are not valid UTF-8, decoded with replacement characters,
 // in name order. A folder listing leaves them out; the add-folder command examines them too,

@@ -33,8 +33,7 @@ QString ListRow::filePath() const
 
 FileListModel::FileListModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-int FileListModel::appendRow(const QString &name, const QString &pageCount, const QString &range,
-                             const QString &folder)
+int FileListModel::appendRow(const QString &name, const QString &pageCount, const QString &range, const QString &folder)
 {
     const int index = count();
     beginInsertRows(QModelIndex(), index, index);
@@ -59,8 +58,8 @@ void FileListModel::setCell(int row, int column, const QString &text)
         return;
     ListRow &r = m_rows[row];
     QString *target = column == NameColumn    ? &r.name
-                    : column == PagesColumn   ? &r.pageCount
-                    : column == RangeColumn   ? &r.range
+                      : column == PagesColumn ? &r.pageCount
+                      : column == RangeColumn ? &r.range
                                               : &r.folder;
     *target = text;
     const QModelIndex at = index(row, column);

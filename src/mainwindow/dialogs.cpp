@@ -83,8 +83,8 @@ std::optional<QString> QtDialogs::chooseSaveFile(const SaveDialogRequest &reques
     if (!path.endsWith(suffix, Qt::CaseInsensitive)) {
         path += suffix;
         // The dialog asked about the name as typed; ask again for the name with the suffix.
-        if (QFileInfo::exists(path)
-            && !askYesNo(QStringLiteral("%1 already exists. Do you want to replace it?").arg(QFileInfo(path).fileName())))
+        if (QFileInfo::exists(path) &&
+            !askYesNo(QStringLiteral("%1 already exists. Do you want to replace it?").arg(QFileInfo(path).fileName())))
             return std::nullopt;
     }
     return path;

@@ -3,9 +3,9 @@
 #include "options/profilecommands.h"
 
 #include <QPointer>
-#include <QWidget>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include <optional>
 

@@ -10,7 +10,8 @@
 namespace sorrelin {
 
 // Runs a handler body so that no exception leaves it: the user is told what failed.
-template <typename Body> void guarded(Dialogs *dialogs, const char *what, Body body)
+template <typename Body>
+void guarded(Dialogs *dialogs, const char *what, Body body)
 {
     try {
         body();

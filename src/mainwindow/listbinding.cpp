@@ -21,8 +21,9 @@ namespace sorrelin {
 
 void mainwindow::wirelist()
 {
-    connect(Listbox1, &FileListView::filesDropped, this,
-            [this](const QList<QUrl> &urls) { guarded(m_services.dialogs, "Adding the dropped files", [&] { Listbox1_DropObject(urls); }); });
+    connect(Listbox1, &FileListView::filesDropped, this, [this](const QList<QUrl> &urls) {
+        guarded(m_services.dialogs, "Adding the dropped files", [&] { Listbox1_DropObject(urls); });
+    });
     connect(Listbox1, &FileListView::contextMenuWanted, this, [this](const QPoint &at) {
         std::unique_ptr<QMenu> menu(Listbox1_ConstructContextualMenu());
         if (QAction *chosen = menu->exec(at)) {

@@ -92,7 +92,8 @@ void mainwindow::wirecontrols()
     connect(m_anchors, &Anchors::rootLaidOut, this, [this] { Event_Resizing(); });
     Label1->installEventFilter(this);
     connect(statustext, &QTextEdit::textChanged, this, [this] { m_statusInSync = false; });
-    connect(Timer1, &QTimer::timeout, this, [this] { guarded(m_services.dialogs, "The run display", [&] { Timer1_Action(); }); });
+    connect(Timer1, &QTimer::timeout, this,
+            [this] { guarded(m_services.dialogs, "The run display", [&] { Timer1_Action(); }); });
 
     tabbar_Opening();
     // Ctrl+Tab and Ctrl+Shift+Tab step through the pages wherever the focus is.
@@ -280,8 +281,8 @@ void mainwindow::prependstatus(const QString &line)
 
 void mainwindow::addedline(int added)
 {
-    prependstatus(QString::number(added) +
-                  (added < 2 ? QStringLiteral(" Image added to the list") : QStringLiteral(" Images added to the list")));
+    prependstatus(QString::number(added) + (added < 2 ? QStringLiteral(" Image added to the list")
+                                                      : QStringLiteral(" Images added to the list")));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -319,7 +320,8 @@ void mainwindow::loadfolders()
     resetviewpageno();
 
     const FolderRequest request{
-        QStringLiteral("Select the Folder which you want to import the TIFF & PDF Documents and JPG & PNG Images from ..."),
+        QStringLiteral(
+            "Select the Folder which you want to import the TIFF & PDF Documents and JPG & PNG Images from ..."),
         dialogstartfolder(theopenfolder),
     };
     const std::optional<QString> chosen = m_services.dialogs->chooseFolder(request);

@@ -46,8 +46,8 @@ class TabBar;
 class WindowSplitter;
 
 // The run starter the window calls (processall of runs/ in the program).
-using RunStarter = std::function<StartResult(RunController &, OptionSet &, const FileListModel &,
-                                             const std::function<void()> &)>;
+using RunStarter =
+    std::function<StartResult(RunController &, OptionSet &, const FileListModel &, const std::function<void()> &)>;
 
 // What the window is given by the program (or a test).
 struct MainWindowServices

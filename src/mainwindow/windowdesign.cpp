@@ -58,6 +58,8 @@ constexpr int kDefaultFontSize = 13;
 // number given twice keeps the creation order.
 const QHash<QString, int> &tabindexes()
 {
+    // Grouped by parent control, as the design lays them out.
+    // clang-format off
     static const QHash<QString, int> tabs{
         {"Rectangle1", 0}, {"Label1", 0}, {"noofphotos", 1}, {"ProgressBar1", 2}, {"ProgressWheel1", 2},
         {"ProgressBar2", 4}, {"GroupBox1", 6}, {"statustext", 0}, {"tabbar", 11}, {"tabpanel1", 12},
@@ -73,6 +75,7 @@ const QHash<QString, int> &tabindexes()
         {"Label18", 3}, {"pdfpassword", 7}, {"Label19", 4}, {"pdffullpassword", 8}, {"hidepassword", 12},
         {"hidepassword1", 11}, {"Label26", 13}, {"pdfversionnumber", 14},
     };
+    // clang-format on
     return tabs;
 }
 
@@ -99,7 +102,6 @@ void chaintaborder(QWidget *root)
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
-
 
 // Names a control, gives it the design's font and puts it at its design place.
 template <typename Control>
@@ -262,8 +264,8 @@ void mainwindow::createpage1()
     WindowSplitter1->MinAfterArea = 296;
     a.add(WindowSplitter1, page, {737, 40, 14, 436}, LockLeft | LockTop | LockBottom);
 
-    RoundRectangle1 = makeGroup(a, page, "RoundRectangle1", QString(), {756, 40, 286, 443},
-                                LockTop | LockRight | LockBottom);
+    RoundRectangle1 =
+        makeGroup(a, page, "RoundRectangle1", QString(), {756, 40, 286, 443}, LockTop | LockRight | LockBottom);
 
     previewpic = new PreviewPane(RoundRectangle1);
     previewpic->setObjectName(QStringLiteral("previewpic"));
@@ -285,12 +287,13 @@ void mainwindow::createpage1()
     selectfolderbtn1->setAutoDefault(false);
     a.add(selectfolderbtn1, GroupBox4, {587, 450, 137, 20}, LockTop | LockRight);
 
-    Label14 = makeLabel(a, GroupBox4, "Label14", QStringLiteral("Combined Filename"), {39, 384, 131, 20},
-                        LockLeft | LockTop);
+    Label14 =
+        makeLabel(a, GroupBox4, "Label14", QStringLiteral("Combined Filename"), {39, 384, 131, 20}, LockLeft | LockTop);
     singlepdfname = makeField(a, GroupBox4, "singlepdfname", QStringLiteral("Combined.PDF"), {207, 383, 517, 24},
                               LockLeft | LockTop | LockRight);
-    mergealltosinglepdf = makeCheckBox(a, GroupBox4, "mergealltosinglepdf", QStringLiteral("Merge All Files to Single PDF"),
-                                       false, {331, 354, 300, 20}, LockLeft | LockTop);
+    mergealltosinglepdf =
+        makeCheckBox(a, GroupBox4, "mergealltosinglepdf", QStringLiteral("Merge All Files to Single PDF"), false,
+                     {331, 354, 300, 20}, LockLeft | LockTop);
     Label16 = makeLabel(a, GroupBox4, "Label16", QStringLiteral("Save In"), {39, 419, 100, 20}, LockLeft | LockTop);
     savein = makeField(a, GroupBox4, "savein", QString(), {207, 416, 517, 24}, LockLeft | LockTop | LockRight);
     savein->setReadOnly(true);
@@ -299,8 +302,9 @@ void mainwindow::createpage1()
     onestepcheck->hide();
     Label17 = makeLabel(a, GroupBox4, "Label17", QStringLiteral("File Format"), {40, 354, 100, 20}, LockLeft | LockTop);
     fileformat = makePopup(a, GroupBox4, "fileformat", fileformatRows(), 0, {207, 353, 100, 20}, LockLeft | LockTop);
-    Label21 = makeLabel(a, GroupBox4, "Label21", QStringLiteral("One Step Load and Conversion to PDF in the Source Folder"),
-                        {66, 450, 459, 20}, LockLeft | LockTop);
+    Label21 =
+        makeLabel(a, GroupBox4, "Label21", QStringLiteral("One Step Load and Conversion to PDF in the Source Folder"),
+                  {66, 450, 459, 20}, LockLeft | LockTop);
     Label21->hide();
 
     Listbox1 = new FileListView(page);
@@ -354,27 +358,28 @@ void mainwindow::createpage2()
     pagesize = makePopup(a, g3, "pagesize", pagesizeRows(), 0, {738, 171, 280, 24}, LockTop | LockRight);
     Label8 = makeLabel(a, g3, "Label8", QStringLiteral("Title"), {36, 139, 121, 20}, LockLeft | LockTop);
     resizeby = makePopup(a, g3, "resizeby", resizebyRows(), 0, {243, 207, 280, 24}, LockLeft | LockTop);
-    Label10 = makeLabel(a, g3, "Label10", QStringLiteral("JPEG Picture Quality (%)"), {36, 175, 168, 20},
-                        LockLeft | LockTop);
+    Label10 =
+        makeLabel(a, g3, "Label10", QStringLiteral("JPEG Picture Quality (%)"), {36, 175, 168, 20}, LockLeft | LockTop);
     Label7 = makeLabel(a, g3, "Label7", QStringLiteral("Subject"), {36, 103, 121, 20}, LockLeft | LockTop);
     Label6 = makeLabel(a, g3, "Label6", QStringLiteral("Author Name"), {36, 67, 121, 20}, LockLeft | LockTop);
-    picturequality = makePopup(a, g3, "picturequality", picturequalityRows(), 0, {243, 171, 280, 24},
-                               LockLeft | LockTop);
+    picturequality =
+        makePopup(a, g3, "picturequality", picturequalityRows(), 0, {243, 171, 280, 24}, LockLeft | LockTop);
     pdftitle = makeField(a, g3, "pdftitle", QString(), {243, 138, 780, 24}, LockLeft | LockTop | LockRight);
     pdfsubject = makeField(a, g3, "pdfsubject", QString(), {243, 99, 780, 24}, LockLeft | LockTop | LockRight);
     pdfauthor = makeField(a, g3, "pdfauthor", QString(), {243, 63, 780, 24}, LockLeft | LockTop | LockRight);
-    Label28 = makeLabel(a, g3, "Label28", QStringLiteral("PDF Compression Level"), {533, 247, 150, 20},
-                        LockTop | LockRight);
-    pdfcompressionlevel = makePopup(a, g3, "pdfcompressionlevel", pdfcompressionlevelRows(), 0, {738, 243, 280, 24},
-                                    LockTop | LockRight);
+    Label28 =
+        makeLabel(a, g3, "Label28", QStringLiteral("PDF Compression Level"), {533, 247, 150, 20}, LockTop | LockRight);
+    pdfcompressionlevel =
+        makePopup(a, g3, "pdfcompressionlevel", pdfcompressionlevelRows(), 0, {738, 243, 280, 24}, LockTop | LockRight);
     DotsPerInch = makeField(a, g3, "DotsPerInch", QStringLiteral("150"), {243, 243, 112, 22}, LockLeft | LockTop);
-    DotsPerInch->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), DotsPerInch));
+    DotsPerInch->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), DotsPerInch));
     Label15 = makeLabel(a, g3, "Label15", QStringLiteral("Dots Per Inch"), {36, 247, 100, 20}, LockLeft | LockTop);
 
     GroupBox5 = makeGroup(a, g3, "GroupBox5", QStringLiteral("PDF Security"), {21, 312, 1002, 156}, LockAll);
     QWidget *g5 = GroupBox5;
-    allowcopy = makeCheckBox(a, g5, "allowcopy", QStringLiteral("Allow Copy"), true, {243, 338, 260, 20},
-                             LockLeft | LockTop);
+    allowcopy =
+        makeCheckBox(a, g5, "allowcopy", QStringLiteral("Allow Copy"), true, {243, 338, 260, 20}, LockLeft | LockTop);
     allowcopy->setFocusPolicy(Qt::ClickFocus);
     allowprint = makeCheckBox(a, g5, "allowprint", QStringLiteral("Allow Printing"), true, {533, 338, 218, 20},
                               LockLeft | LockTop);
@@ -382,16 +387,16 @@ void mainwindow::createpage2()
     Label18 = makeLabel(a, g5, "Label18", QStringLiteral("Viewing Password"), {41, 371, 130, 20}, LockLeft | LockTop);
     pdfpassword = makeField(a, g5, "pdfpassword", QString(), {243, 370, 677, 22}, LockLeft | LockTop | LockRight);
     Label19 = makeLabel(a, g5, "Label19", QStringLiteral("Master Password"), {41, 405, 113, 20}, LockLeft | LockTop);
-    pdffullpassword = makeField(a, g5, "pdffullpassword", QString(), {243, 404, 677, 22},
-                                LockLeft | LockTop | LockRight);
-    hidepassword = makeCheckBox(a, g5, "hidepassword", QStringLiteral("Hide"), true, {936, 371, 54, 20},
-                                LockTop | LockRight);
-    hidepassword1 = makeCheckBox(a, g5, "hidepassword1", QStringLiteral("Hide"), true, {936, 405, 54, 20},
-                                 LockTop | LockRight);
-    Label26 = makeLabel(a, g5, "Label26", QStringLiteral("PDF Version Number"), {41, 437, 132, 20},
-                        LockTop | LockRight);
-    pdfversionnumber = makePopup(a, g5, "pdfversionnumber", pdfversionnumberRows(), 4, {246, 438, 280, 20},
-                                 LockTop | LockRight);
+    pdffullpassword =
+        makeField(a, g5, "pdffullpassword", QString(), {243, 404, 677, 22}, LockLeft | LockTop | LockRight);
+    hidepassword =
+        makeCheckBox(a, g5, "hidepassword", QStringLiteral("Hide"), true, {936, 371, 54, 20}, LockTop | LockRight);
+    hidepassword1 =
+        makeCheckBox(a, g5, "hidepassword1", QStringLiteral("Hide"), true, {936, 405, 54, 20}, LockTop | LockRight);
+    Label26 =
+        makeLabel(a, g5, "Label26", QStringLiteral("PDF Version Number"), {41, 437, 132, 20}, LockTop | LockRight);
+    pdfversionnumber =
+        makePopup(a, g5, "pdfversionnumber", pdfversionnumberRows(), 4, {246, 438, 280, 20}, LockTop | LockRight);
 }
 
 void mainwindow::createtoolbar()

@@ -133,7 +133,8 @@ Status writeprotected(const QString &from, const QString &to, const KeptSource &
 
 Status notsmaller(qint64 after, qint64 before)
 {
-    return Status::failure(QStringLiteral("The recompressed file is not smaller (%1 bytes, was %2)").arg(after).arg(before));
+    return Status::failure(
+        QStringLiteral("The recompressed file is not smaller (%1 bytes, was %2)").arg(after).arg(before));
 }
 
 qint64 filesize(const QString &path)
@@ -142,8 +143,8 @@ qint64 filesize(const QString &path)
     return info.exists() ? info.size() : -1;
 }
 
-Status compress(const QString &src, const QString &dst, const QString &level, const QString &owner,
-                const QString &user, bool &notSmaller)
+Status compress(const QString &src, const QString &dst, const QString &level, const QString &owner, const QString &user,
+                bool &notSmaller)
 {
     if (!QFileInfo(src).isFile())
         return Status::failure(QStringLiteral("%1 does not exist").arg(src));
@@ -219,7 +220,8 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
     if (!result.ok())
         return Status::failure(QStringLiteral("qf wrote no readable PDF: %1").arg(result.message));
     if (result.document->pageCount() != pages)
-        return Status::failure(QStringLiteral("qf's output has %1 pages instead of %2").arg(result.document->pageCount()).arg(pages));
+        return Status::failure(
+            QStringLiteral("qf's output has %1 pages instead of %2").arg(result.document->pageCount()).arg(pages));
 
     QString candidate = output.path();
     std::optional<TempFile> protectedOutput;

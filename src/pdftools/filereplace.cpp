@@ -34,9 +34,9 @@ Status replacefile(const QString &source, const QString &destination)
     if (!out.flush() || ::fsync(out.handle()) != 0)
         return Status::failure(QStringLiteral("Cannot write beside %1: %2").arg(destination, qt_error_string(errno)));
 
-    const QFileDevice::Permissions permissions =
-        target.exists() ? target.permissions()
-                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions permissions = target.exists() ? target.permissions()
+                                                                 : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                       QFileDevice::ReadGroup | QFileDevice::ReadOther;
     out.setPermissions(permissions);
     out.close();
 

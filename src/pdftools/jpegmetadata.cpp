@@ -75,9 +75,12 @@ XmpOutcome stampxmp(const QString &path, const ExifValues &values, QString &erro
         const char *name;
         const QByteArray &value;
     } properties[] = {
-        {NS_TIFF, "XResolution", v.resolution}, {NS_TIFF, "YResolution", v.resolution},
-        {NS_TIFF, "Artist", v.author},          {NS_TIFF, "Author", v.author},
-        {NS_XAP, "Title", v.title},             {NS_XAP, "Subject", v.subject},
+        {NS_TIFF, "XResolution", v.resolution},
+        {NS_TIFF, "YResolution", v.resolution},
+        {NS_TIFF, "Artist", v.author},
+        {NS_TIFF, "Author", v.author},
+        {NS_XAP, "Title", v.title},
+        {NS_XAP, "Subject", v.subject},
         {NS_TIFF, "Software", v.software},
     };
     XmpOutcome outcome = XmpOutcome::Written;

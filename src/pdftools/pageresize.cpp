@@ -19,7 +19,7 @@ struct Placement
     QPDFObjectHandle::Rectangle box; // the source media box
     double width = 0;                // the page as shown (after /Rotate), in points
     double height = 0;
-    int rotate = 0;                  // 0, 90, 180 or 270
+    int rotate = 0; // 0, 90, 180 or 270
 };
 
 Placement placement(QPDFPageObjectHelper &page)
@@ -51,10 +51,32 @@ QPDFObjectHandle::Matrix drawmatrix(const Placement &p, double sx, double sy)
     const auto &b = p.box;
     double a = 1, bb = 0, c = 0, d = 1, e = -b.llx, f = -b.lly;
     switch (p.rotate) {
-    case 90: a = 0; bb = -1; c = 1; d = 0; e = -b.lly; f = b.urx; break;
-    case 180: a = -1; bb = 0; c = 0; d = -1; e = b.urx; f = b.ury; break;
-    case 270: a = 0; bb = 1; c = -1; d = 0; e = b.ury; f = -b.llx; break;
-    default: break;
+    case 90:
+        a = 0;
+        bb = -1;
+        c = 1;
+        d = 0;
+        e = -b.lly;
+        f = b.urx;
+        break;
+    case 180:
+        a = -1;
+        bb = 0;
+        c = 0;
+        d = -1;
+        e = b.urx;
+        f = b.ury;
+        break;
+    case 270:
+        a = 0;
+        bb = 1;
+        c = -1;
+        d = 0;
+        e = b.ury;
+        f = -b.llx;
+        break;
+    default:
+        break;
     }
     return {a * sx, bb * sy, c * sx, d * sy, e * sx, f * sy};
 }

@@ -24,8 +24,8 @@ QString filterdescription(const QString &level);
 // result must carry when src is encrypted (the run's own). Failure leaves dst as it was.
 // Succeeds only when the result is strictly smaller than qf's input; `notSmaller`, when given,
 // tells that failure (qf did its work, there was nothing to gain) from the others.
-Status compresspdf(const QString &src, const QString &dst, const QString &level,
-                   const QString &ownerPassword, const QString &userPassword, bool *notSmaller = nullptr);
+Status compresspdf(const QString &src, const QString &dst, const QString &level, const QString &ownerPassword,
+                   const QString &userPassword, bool *notSmaller = nullptr);
 
 // Writes the header version of `code` (see pdfheaderversion) into the file's "%PDF-x.y" header
 // through perl, in place; the file keeps its length. Failure leaves the file as it was.

@@ -22,17 +22,16 @@ namespace {
 // leading "<") is taken for a command or a mode.
 QString patchscript(const QString &version)
 {
-    return QStringLiteral(
-               "my $f = shift; my $fh;"
-               " unless (open($fh, '+<:raw', $f)) {"
-               " local ($^I, @ARGV) = ('_orig.pdf', $f);"
-               " while (<<>>) { s/%PDF-[^\\n]{3}/%PDF-%1/ if $. == 1; print; } exit 0; }"
-               " my $line = <$fh>; exit 0 unless defined $line;"
-               " my $old = $line; $line =~ s/%PDF-[^\\n]{3}/%PDF-%1/; exit 0 if $line eq $old;"
-               " open(my $bk, '>:raw', $f . '_orig.pdf') or die \"backup: $!\\n\";"
-               " print {$bk} $old or die \"backup: $!\\n\"; close($bk) or die \"backup: $!\\n\";"
-               " seek($fh, 0, 0) or die \"$f: $!\\n\"; print {$fh} $line or die \"$f: $!\\n\";"
-               " close($fh) or die \"$f: $!\\n\";")
+    return QStringLiteral("my $f = shift; my $fh;"
+                          " unless (open($fh, '+<:raw', $f)) {"
+                          " local ($^I, @ARGV) = ('_orig.pdf', $f);"
+                          " while (<<>>) { s/%PDF-[^\\n]{3}/%PDF-%1/ if $. == 1; print; } exit 0; }"
+                          " my $line = <$fh>; exit 0 unless defined $line;"
+                          " my $old = $line; $line =~ s/%PDF-[^\\n]{3}/%PDF-%1/; exit 0 if $line eq $old;"
+                          " open(my $bk, '>:raw', $f . '_orig.pdf') or die \"backup: $!\\n\";"
+                          " print {$bk} $old or die \"backup: $!\\n\"; close($bk) or die \"backup: $!\\n\";"
+                          " seek($fh, 0, 0) or die \"$f: $!\\n\"; print {$fh} $line or die \"$f: $!\\n\";"
+                          " close($fh) or die \"$f: $!\\n\";")
         .arg(version);
 }
 
@@ -85,8 +84,8 @@ Status perlpdfversion(const QString &path, int code)
     // Any of these could make perl read or write the file as text.
     options.unsetEnvironment = {QStringLiteral("PERL_UNICODE"), QStringLiteral("PERLIO"), QStringLiteral("PERL5OPT"),
                                 QStringLiteral("PERL5LIB")};
-    const ChildResult run = runchild(QStringLiteral("perl"), {QStringLiteral("-e"), patchscript(version),
-                                                               QStringLiteral("--"), target}, options);
+    const ChildResult run = runchild(
+        QStringLiteral("perl"), {QStringLiteral("-e"), patchscript(version), QStringLiteral("--"), target}, options);
     const bool patched = run.ok() && QFileInfo(target).size() == length;
     if (!patched) {
         // perl may have changed the file already: the backup then holds what it was.

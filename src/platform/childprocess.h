@@ -12,11 +12,11 @@ namespace sorrelin {
 
 struct ChildOptions
 {
-    QByteArray standardInput;        // written to the child's stdin, which is then closed
-    int timeLimitMs = 60000;         // the child is killed after this long
-    bool discardOutput = false;      // stdout and stderr go to the null device
-    QString workingFolder;           // empty: the caller's
-    QStringList unsetEnvironment;    // variables removed from the child's environment
+    QByteArray standardInput;     // written to the child's stdin, which is then closed
+    int timeLimitMs = 60000;      // the child is killed after this long
+    bool discardOutput = false;   // stdout and stderr go to the null device
+    QString workingFolder;        // empty: the caller's
+    QStringList unsetEnvironment; // variables removed from the child's environment
     // The child's address space in bytes (RLIMIT_AS, set before it runs; 0: none). An allocation
     // beyond it fails in the child, and a child that dies of it leaves no core file.
     qint64 memoryLimitBytes = 0;
@@ -44,8 +44,7 @@ ChildResult runchild(const QString &program, const QStringList &arguments, const
 
 // Sets `process` up as runchild does (program, arguments, environment, output, memory limit),
 // for a caller that talks to the child itself.
-void preparechild(QProcess &process, const QString &program, const QStringList &arguments,
-                  const ChildOptions &options);
+void preparechild(QProcess &process, const QString &program, const QStringList &arguments, const ChildOptions &options);
 
 // Whether this thread's stop request (ChildStopScope) is raised.
 bool childstoprequested();

@@ -261,8 +261,8 @@ bool readwritten(const char *name, const QString &owner, WrittenFile &facts)
         QPDFObjectHandle pagesNode = root.getKey("/Pages");
         QPDFObjectHandle id = trailer.getKey("/ID");
         QPDFObjectHandle size = trailer.getKey("/Size");
-        if (!root.isIndirect() || !pagesNode.isIndirect() || !size.isInteger() || !id.isArray()
-            || id.getArrayNItems() != 2 || !id.getArrayItem(0).isString() || !id.getArrayItem(1).isString())
+        if (!root.isIndirect() || !pagesNode.isIndirect() || !size.isInteger() || !id.isArray() ||
+            id.getArrayNItems() != 2 || !id.getArrayItem(0).isString() || !id.getArrayItem(1).isString())
             return false;
         // Only a flat page tree is replaced whole.
         QPDFObjectHandle kids = pagesNode.getKey("/Kids");
@@ -286,8 +286,8 @@ bool readwritten(const char *name, const QString &owner, WrittenFile &facts)
         if (pdf->isEncrypted()) {
             int r = 0, p = 0, v = 0;
             QPDF::encryption_method_e stream = QPDF::e_none, string = QPDF::e_none, file = QPDF::e_none;
-            if (!trailer.getKey("/Encrypt").isIndirect() || !pdf->isEncrypted(r, p, v, stream, string, file) || r != 6
-                || stream != QPDF::e_aesv3 || string != QPDF::e_aesv3)
+            if (!trailer.getKey("/Encrypt").isIndirect() || !pdf->isEncrypted(r, p, v, stream, string, file) ||
+                r != 6 || stream != QPDF::e_aesv3 || string != QPDF::e_aesv3)
                 return false;
             facts.encrypt = trailer.getKey("/Encrypt").getObjGen();
             facts.fileKey = pdf->getEncryptionKey();
@@ -320,8 +320,8 @@ bool unchangedondisk(const WrittenFile &facts)
     Fd file;
     file.fd = ::open(QFile::encodeName(facts.path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat info;
-    return file.fd >= 0 && ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == facts.device
-           && info.st_ino == facts.inode && info.st_size == facts.size && readtail(file.fd, facts.size) == facts.tail;
+    return file.fd >= 0 && ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == facts.device &&
+           info.st_ino == facts.inode && info.st_size == facts.size && readtail(file.fd, facts.size) == facts.tail;
 }
 
 Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &facts)
@@ -330,14 +330,14 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
     Fd file;
     file.fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
     struct stat info;
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || info.st_ino != facts.inode || info.st_dev != facts.device
-        || info.st_size != facts.size || ::lseek(file.fd, 0, SEEK_END) != facts.size)
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || info.st_ino != facts.inode || info.st_dev != facts.device ||
+        info.st_size != facts.size || ::lseek(file.fd, 0, SEEK_END) != facts.size)
         return Status::failure(QStringLiteral("The file is no longer the one written"));
 
     const auto cutback = [&](const QString &why) {
         if (::ftruncate(file.fd, off_t(facts.size)) != 0)
-            return Status::failure(why + QStringLiteral("; the file could not be cut back: ")
-                                   + QString::fromLocal8Bit(std::strerror(errno)));
+            return Status::failure(why + QStringLiteral("; the file could not be cut back: ") +
+                                   QString::fromLocal8Bit(std::strerror(errno)));
         return Status::failure(why);
     };
 
@@ -400,8 +400,8 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
         const qint64 xref = position();
         char entry[32];
         std::string table = "xref\n" + std::to_string(facts.pagesNode.getObj()) + " 1\n";
-        std::snprintf(entry, sizeof entry, "%010lld %05d n \n", static_cast<long long>(offsets.at(facts.pagesNode.getObj())),
-                      facts.pagesNode.getGen());
+        std::snprintf(entry, sizeof entry, "%010lld %05d n \n",
+                      static_cast<long long>(offsets.at(facts.pagesNode.getObj())), facts.pagesNode.getGen());
         table += entry;
         table += std::to_string(facts.objectCount) + " " + std::to_string(number - facts.objectCount) + "\n";
         for (int n = facts.objectCount; n < number; ++n) {
@@ -413,13 +413,13 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
             table += " /Info " + reference(facts.info);
         if (facts.encrypt.isIndirect())
             table += " /Encrypt " + reference(facts.encrypt);
-        table += " /ID [" + hexstring(facts.id0) + hexstring(facts.id1) + "] /Prev " + std::to_string(facts.startxref)
-                 + ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        table += " /ID [" + hexstring(facts.id0) + hexstring(facts.id1) + "] /Prev " + std::to_string(facts.startxref) +
+                 ">>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
         text(table);
         sink.finish();
         if (sink.error() != 0)
-            return cutback(QStringLiteral("The pages cannot be appended: ")
-                           + QString::fromLocal8Bit(std::strerror(sink.error())));
+            return cutback(QStringLiteral("The pages cannot be appended: ") +
+                           QString::fromLocal8Bit(std::strerror(sink.error())));
         next.objectCount = number;
         next.startxref = xref;
         next.numbers.insert(objects.fresh().begin(), objects.fresh().end());

@@ -13,7 +13,6 @@ namespace sorrelin {
 
 namespace {
 
-
 bool processFile(QPDF &qpdf, const QString &path, const QString &password)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -109,8 +108,7 @@ QMap<QString, QString> PdfDocument::info() const
         for (const auto &key : info.getKeys()) {
             QPDFObjectHandle value = info.getKey(key);
             if (value.isString())
-                out.insert(QString::fromStdString(key.substr(1)),
-                           QString::fromStdString(value.getUTF8Value()));
+                out.insert(QString::fromStdString(key.substr(1)), QString::fromStdString(value.getUTF8Value()));
         }
     } catch (const std::exception &) {
     }

@@ -204,15 +204,15 @@ QByteArray ccittg4(const QImage &mono)
     TIFF *out = openmemory(file, "w");
     if (!out)
         return QByteArray();
-    bool ok = TIFFSetField(out, TIFFTAG_IMAGEWIDTH, quint32(mono.width()))
-              && TIFFSetField(out, TIFFTAG_IMAGELENGTH, quint32(mono.height()))
-              && TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, quint16(1))
-              && TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, quint16(1))
-              && TIFFSetField(out, TIFFTAG_COMPRESSION, quint16(COMPRESSION_CCITTFAX4))
-              && TIFFSetField(out, TIFFTAG_PHOTOMETRIC, quint16(PHOTOMETRIC_MINISWHITE))
-              && TIFFSetField(out, TIFFTAG_FILLORDER, quint16(FILLORDER_MSB2LSB))
-              && TIFFSetField(out, TIFFTAG_PLANARCONFIG, quint16(PLANARCONFIG_CONTIG))
-              && TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, quint32(mono.height()));
+    bool ok = TIFFSetField(out, TIFFTAG_IMAGEWIDTH, quint32(mono.width())) &&
+              TIFFSetField(out, TIFFTAG_IMAGELENGTH, quint32(mono.height())) &&
+              TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, quint16(1)) &&
+              TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, quint16(1)) &&
+              TIFFSetField(out, TIFFTAG_COMPRESSION, quint16(COMPRESSION_CCITTFAX4)) &&
+              TIFFSetField(out, TIFFTAG_PHOTOMETRIC, quint16(PHOTOMETRIC_MINISWHITE)) &&
+              TIFFSetField(out, TIFFTAG_FILLORDER, quint16(FILLORDER_MSB2LSB)) &&
+              TIFFSetField(out, TIFFTAG_PLANARCONFIG, quint16(PLANARCONFIG_CONTIG)) &&
+              TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, quint32(mono.height()));
     ok = ok && TIFFWriteEncodedStrip(out, 0, const_cast<char *>(packed.constData()), packed.size()) >= 0;
     ok = ok && TIFFFlush(out);
     TIFFClose(out);

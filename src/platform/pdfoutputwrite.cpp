@@ -49,8 +49,8 @@ public:
         removestalebeside(target);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString name = info.absoluteDir().filePath(
-                besideprefix(target) + QString::number(QRandomGenerator::global()->generate64(), 16)
-                + QStringLiteral(".tmp"));
+                besideprefix(target) + QString::number(QRandomGenerator::global()->generate64(), 16) +
+                QStringLiteral(".tmp"));
             const QByteArray encoded = QFile::encodeName(name);
             m_fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (m_fd >= 0) {
@@ -115,8 +115,8 @@ QString randompassword()
 // append (`sameEncryption`) the passwords and permissions are not tried again: they are those
 // of the encryption dictionary and /ID checked at the whole write, which the update refers to
 // unchanged.
-Status verifywritten(const char *name, int pages, const QString &user, const QString &owner, const PdfSecurity &security,
-                     bool sameEncryption = false)
+Status verifywritten(const char *name, int pages, const QString &user, const QString &owner,
+                     const PdfSecurity &security, bool sameEncryption = false)
 {
     const bool encrypted = !owner.isEmpty();
     try {
@@ -266,9 +266,9 @@ size_t PdfOutputDocument::warningcount() const
 Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity &security)
 {
     pdfappend::WrittenFile &facts = *m_written;
-    if (facts.path != path || facts.userPassword != security.userPassword
-        || facts.requestedOwner != security.ownerPassword || facts.allowCopy != security.allowCopy
-        || facts.allowPrint != security.allowPrint || !pdfappend::unchangedondisk(facts))
+    if (facts.path != path || facts.userPassword != security.userPassword ||
+        facts.requestedOwner != security.ownerPassword || facts.allowCopy != security.allowCopy ||
+        facts.allowPrint != security.allowPrint || !pdfappend::unchangedondisk(facts))
         return Status::failure(QStringLiteral("The file on disk is not the one written"));
     std::vector<QPDFPageObjectHelper> added;
     try {
@@ -349,14 +349,15 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
                 numbers.emplace(object.getObjGen(), number);
         }
     } catch (const std::exception &e) {
-        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, qpdfsupport::failuretext(e)));
+        return Status::failure(
+            QStringLiteral("The file %1 cannot be written: %2").arg(path, qpdfsupport::failuretext(e)));
     }
     if (writeError != 0)
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2")
                                    .arg(path, QString::fromLocal8Bit(std::strerror(writeError))));
     if (warningcount() != warningsBefore)
-        return Status::failure(QStringLiteral("The file %1 cannot be written: the pages to copy cannot be read in full")
-                                   .arg(path));
+        return Status::failure(
+            QStringLiteral("The file %1 cannot be written: the pages to copy cannot be read in full").arg(path));
     if (!temporary.closefile())
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, temporary.error()));
 

@@ -112,7 +112,8 @@ QSize pdfpixelsize(QSize shown, double dpi, qint64 maxPixels)
     QSize size(side(width), side(height));
     // Truncation keeps the product within the cap but for rounding at the very edge.
     while (qint64(size.width()) * size.height() > qint64(cap) && (size.width() > 1 || size.height() > 1))
-        size = size.width() >= size.height() ? QSize(size.width() - 1, size.height()) : QSize(size.width(), size.height() - 1);
+        size = size.width() >= size.height() ? QSize(size.width() - 1, size.height())
+                                             : QSize(size.width(), size.height() - 1);
     return size;
 }
 

@@ -146,14 +146,23 @@ PdfRenderOutcome renderinchild(const PdfRenderJob &job, const PdfRenderBounds &b
 
         const QString input = job.path.isEmpty() ? QStringLiteral("-") : QFileInfo(job.path).absoluteFilePath();
         const QStringList arguments{
-            QStringLiteral("--page"), QString::number(job.index),
-            QStringLiteral("--pages"), QString::number(job.pageCount),
-            QStringLiteral("--resolution"), QString::number(job.xdpi, 'g', 17), QString::number(job.ydpi, 'g', 17),
-            QStringLiteral("--size"), QString::number(size.width()), QString::number(size.height()),
-            QStringLiteral("--memory"), QString::number(memoryfor(job, bounds)),
-            QStringLiteral("--output"), picture.path(),
+            QStringLiteral("--page"),
+            QString::number(job.index),
+            QStringLiteral("--pages"),
+            QString::number(job.pageCount),
+            QStringLiteral("--resolution"),
+            QString::number(job.xdpi, 'g', 17),
+            QString::number(job.ydpi, 'g', 17),
+            QStringLiteral("--size"),
+            QString::number(size.width()),
+            QString::number(size.height()),
+            QStringLiteral("--memory"),
+            QString::number(memoryfor(job, bounds)),
+            QStringLiteral("--output"),
+            picture.path(),
             // After "--": a file name that starts with a dash stays a file name.
-            QStringLiteral("--"), input,
+            QStringLiteral("--"),
+            input,
         };
         ChildOptions options;
         options.standardInput = job.path.isEmpty() ? job.data : QByteArray();
@@ -220,11 +229,9 @@ PdfRenderOutcome PdfRenderSession::once(const PdfRenderJob &job, qint64 memory, 
         m_pageCount = job.pageCount;
         m_memory = memory;
         const QStringList arguments{
-            QStringLiteral("--serve"),
-            QStringLiteral("--pages"), QString::number(job.pageCount),
-            QStringLiteral("--memory"), QString::number(memory),
-            QStringLiteral("--output"), m_picture->path(),
-            QStringLiteral("--"), m_path,
+            QStringLiteral("--serve"),  QStringLiteral("--pages"), QString::number(job.pageCount),
+            QStringLiteral("--memory"), QString::number(memory),   QStringLiteral("--output"),
+            m_picture->path(),          QStringLiteral("--"),      m_path,
         };
         ChildOptions options;
         options.timeLimitMs = timeLimitMs;
@@ -249,8 +256,8 @@ PdfRenderOutcome PdfRenderSession::once(const PdfRenderJob &job, qint64 memory, 
     const ChildResult &ended = answer.ended;
     timedOut = ended.timedOut;
     // A word we do not know, or a flood of them: not our renderer.
-    const bool unasked =
-        answer.answered || (ended.started && !ended.timedOut && !ended.crashed && !ended.stopped && ended.exitCode == -1);
+    const bool unasked = answer.answered ||
+                         (ended.started && !ended.timedOut && !ended.crashed && !ended.stopped && ended.exitCode == -1);
     // A renderer that ended by itself with Done drew the page as a single one does.
     PdfRenderOutcome outcome = unasked ? failed(QStringLiteral("The page renderer answered what it was not asked"))
                                        : outcomeof(ended, timeLimitMs, m_picture->path(), job.size);

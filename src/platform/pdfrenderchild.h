@@ -29,7 +29,7 @@ int renderertime(qint64 pixels);
 // `ydpi`, on white, as poppler shows it (through the crop box, turned by /Rotate).
 struct PdfRenderJob
 {
-    QString path;    // the PDF file, or empty: `data` is the PDF, handed over on stdin
+    QString path; // the PDF file, or empty: `data` is the PDF, handed over on stdin
     QByteArray data;
     int index = 0;
     int pageCount = 0; // the renderer must count as many pages, else the file is unreadable to it

@@ -45,7 +45,6 @@ namespace {
 
 using Spool = PdfOutputDocument::Spool;
 
-
 // Appends what it is given to the spool file.
 class SpoolPipeline : public Pipeline
 {
@@ -105,8 +104,8 @@ Result<qint64> spoolend(std::shared_ptr<Spool> &spool)
     if (!spool)
         spool = std::make_shared<Spool>();
     if (!spool->open())
-        return Result<qint64>::failure(QStringLiteral("No temporary file for the picture data: ")
-                                       + spool->file.errorString());
+        return Result<qint64>::failure(QStringLiteral("No temporary file for the picture data: ") +
+                                       spool->file.errorString());
     if (!spool->file.seek(spool->file.size()))
         return Result<qint64>::failure(QStringLiteral("The picture data cannot be stored"));
     return Result<qint64>::success(spool->file.pos());
@@ -186,7 +185,8 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
     if (picture.isNull())
         return Status::failure(QStringLiteral("The page has no picture"));
     if (!std::isfinite(widthPoints) || !std::isfinite(heightPoints) || widthPoints <= 0 || heightPoints <= 0)
-        return Status::failure(QStringLiteral("The page size %1 x %2 is not usable").arg(widthPoints).arg(heightPoints));
+        return Status::failure(
+            QStringLiteral("The page size %1 x %2 is not usable").arg(widthPoints).arg(heightPoints));
     try {
         const Result<qint64> offset = spoolend(m_spool);
         if (!offset.ok())
@@ -257,7 +257,8 @@ Status PdfOutputDocument::changelastpage(const PageChange &change)
         return Status::success();
     } catch (const std::exception &e) {
         // Whatever was not moved stays in memory, as valid as before.
-        return Status::failure(QStringLiteral("The page's pictures cannot be reworked: ") + qpdfsupport::failuretext(e));
+        return Status::failure(QStringLiteral("The page's pictures cannot be reworked: ") +
+                               qpdfsupport::failuretext(e));
     }
 }
 

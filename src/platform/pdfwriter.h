@@ -13,8 +13,8 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>

@@ -101,7 +101,8 @@ const QImage &Picture::image() const
     return d.image;
 }
 
-template <typename T> Picture Picture::with(T Picture::*field, const T &value) const
+template <typename T>
+Picture Picture::with(T Picture::*field, const T &value) const
 {
     Picture p = *this;
     p.*field = value;

@@ -68,7 +68,8 @@ public:
 
 private:
     // A copy with `field` set to `value`.
-    template <typename T> Picture with(T Picture::*field, const T &value) const;
+    template <typename T>
+    Picture with(T Picture::*field, const T &value) const;
 
     struct Deferred
     {

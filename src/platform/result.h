@@ -25,7 +25,8 @@ private:
 };
 
 // A value, or the reason there is none.
-template <typename T> class [[nodiscard]] Result
+template <typename T>
+class [[nodiscard]] Result
 {
 public:
     static Result success(T value) { return Result(std::move(value)); }

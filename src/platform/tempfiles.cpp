@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sorrelin {
@@ -25,7 +25,8 @@ QTemporaryDir *privatefolder()
         auto dir =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + u'/' + tempfolderprefix() + QStringLiteral("XXXXXX"));
         if (dir->isValid())
-            QFile::setPermissions(dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(dir->path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return dir;
     }();
     return folder->isValid() ? folder.get() : nullptr;
@@ -86,8 +87,8 @@ void removestalebeside(const QString &target)
         const qint64 pid = name.mid(start.size(), dash - start.size()).toLongLong(&numeric);
         const QByteArray path = QFile::encodeName(folder.filePath(name));
         struct stat file;
-        if (dash > 0 && numeric && processgone(pid) && ::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode)
-            && file.st_uid == ::getuid())
+        if (dash > 0 && numeric && processgone(pid) && ::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode) &&
+            file.st_uid == ::getuid())
             ::unlink(path.constData());
     }
 }

@@ -39,7 +39,7 @@ bool isbilevel(const TiffImageInfo &info)
 
 // The rows of a one-sample image as libtiff decodes them (1 or 8 bits a pixel, fill order
 // already undone), strips or tiles, each handed to `put(y, bytes, offset, count)`.
-template<typename Put>
+template <typename Put>
 bool readrows(TIFF *tif, const TiffImageInfo &info, unsigned bits, Put put)
 {
     const uint32_t width = info.width, height = info.height;

@@ -127,7 +127,7 @@ std::optional<TiffImageInfo> TiffReader::imageInfo(int index)
     uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(m_tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
     info.unit = unit == RESUNIT_CENTIMETER ? ResolutionUnit::Centimetre
-              : unit == RESUNIT_NONE       ? ResolutionUnit::None
+                : unit == RESUNIT_NONE     ? ResolutionUnit::None
                                            : ResolutionUnit::Inch;
 
     uint16_t value = 0;

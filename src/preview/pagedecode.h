@@ -22,10 +22,10 @@ struct PageRequest
     PreviewRoad road = PreviewRoad::FirstShowing;
     QString path;
     PreviewFormat format = PreviewFormat::None;
-    qint64 page = 1;     // from 1
-    bool tiled = false;  // the row's tag says "tiled~yes"
-    QSize pane;          // the pane in device pixels (pane roads)
-    double pdfdpi = 72;  // the most a PDF page is rendered at
+    qint64 page = 1;    // from 1
+    bool tiled = false; // the row's tag says "tiled~yes"
+    QSize pane;         // the pane in device pixels (pane roads)
+    double pdfdpi = 72; // the most a PDF page is rendered at
 };
 
 struct PageDecode

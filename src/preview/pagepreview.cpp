@@ -52,7 +52,8 @@ PagePreview::PagePreview(PreviewBindings bindings, QObject *parent) : QObject(pa
     m_pool.setMaxThreadCount(2);
     m_resizeSettle.setSingleShot(true);
     m_resizeSettle.setInterval(kResizeSettleMs);
-    connect(&m_resizeSettle, &QTimer::timeout, this, [this] { quietly("Re-rendering the preview", [&] { Event_Resized(); }); });
+    connect(&m_resizeSettle, &QTimer::timeout, this,
+            [this] { quietly("Re-rendering the preview", [&] { Event_Resized(); }); });
     m_b.window->installEventFilter(this);
     connect(m_b.popup, &QComboBox::currentIndexChanged, this,
             [this] { quietly("Showing the chosen page", [&] { viewpageno_SelectionChanged(); }); });
@@ -162,8 +163,9 @@ void PagePreview::goshow(qint64 row)
     request.pane = m_b.pane->pixelSize();
     request.pdfdpi = kFirstShowingDpi;
     const QString path = entry.filePath();
-    start(m_pane, request, [this, path](const PageDecode &decoded) { firstshown(decoded, path); },
-          &PagePreview::paneSettled);
+    start(
+        m_pane, request, [this, path](const PageDecode &decoded) { firstshown(decoded, path); },
+        &PagePreview::paneSettled);
     s.didclick = true;
 }
 
@@ -209,10 +211,13 @@ void PagePreview::renderpreview(double dpi)
     request.page = leadingint(m_b.popup->currentText());
     request.pane = m_b.pane->pixelSize();
     request.pdfdpi = dpi;
-    start(m_pane, request, [this](const PageDecode &decoded) {
-        if (decoded.outcome == PageDecode::Outcome::Picture)
-            getresizedpic(decoded.image);
-    }, &PagePreview::paneSettled);
+    start(
+        m_pane, request,
+        [this](const PageDecode &decoded) {
+            if (decoded.outcome == PageDecode::Outcome::Picture)
+                getresizedpic(decoded.image);
+        },
+        &PagePreview::paneSettled);
 }
 
 void PagePreview::viewpageno_SelectionChanged()

@@ -36,9 +36,12 @@ TEST_F(BundleHelperTest, ReadsTheValueLineAfterTheKeyLine)
         const char *key;
         const char *value;
     } cases[] = {
-        {"CFBundleIdentifier", "org.example.App"}, {"CFBundleVersion", "4.4.5.998"},
-        {" CFBundleVersion ", "4.4.5.998"},        {"Short", ""},
-        {"Other", ">1234<"},                       {"Tiny", "Not Found"},
+        {"CFBundleIdentifier", "org.example.App"},
+        {"CFBundleVersion", "4.4.5.998"},
+        {" CFBundleVersion ", "4.4.5.998"},
+        {"Short", ""},
+        {"Other", ">1234<"},
+        {"Tiny", "Not Found"},
         {"Absent", "Not Found"},
         {"Last", "Not Found"},
     };
@@ -51,7 +54,9 @@ TEST_F(BundleHelperTest, ReadsTheValueLineAfterTheKeyLine)
 TEST_F(BundleHelperTest, MissingOrBinaryListIsNotFound)
 {
     EXPECT_EQ(getbundleid(), "Not Found");
-    plist(QByteArray("bplist00\xd1\x01\x02_\x10\x12" "CFBundleIdentifier", 33));
+    plist(QByteArray("bplist00\xd1\x01\x02_\x10\x12"
+                     "CFBundleIdentifier",
+                     33));
     EXPECT_EQ(getbundleid(), "Not Found");
 }
 

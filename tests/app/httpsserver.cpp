@@ -15,7 +15,6 @@ constexpr int kMaxConnections = 4;
 constexpr int kLifetimeMs = 20000;
 constexpr qint64 kMaxRequestHead = 8192;
 
-
 } // namespace
 
 TestCertificate makecertificate(const QString &folder, const QString &name, QString *error)
@@ -24,11 +23,11 @@ TestCertificate makecertificate(const QString &folder, const QString &name, QStr
     const QString cert = folder + u'/' + name + QStringLiteral(".pem");
     const checks::ToolRun openssl = checks::runTool(
         QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
-                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
-                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
-                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                   QStringLiteral("subjectAltName=IP:127.0.0.1")},
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+         QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"), QStringLiteral("2"),
+         QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+         QStringLiteral("subjectAltName=IP:127.0.0.1")},
         {.mergeChannels = true, .timeLimitMs = 30000});
     TestCertificate result;
     if (openssl.exitCode != 0) {

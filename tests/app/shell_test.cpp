@@ -49,7 +49,10 @@ protected:
         ShellServices services;
         services.window = [this] { return window.get(); };
         services.dialogs = &dialogs;
-        services.openurl = [this](const QUrl &url) { opened << url; return true; };
+        services.openurl = [this](const QUrl &url) {
+            opened << url;
+            return true;
+        };
         services.versiontext = QStringLiteral("4.4.5");
         shell = std::make_unique<AppShell>(std::move(services));
         shell->attach(window.get());
@@ -78,8 +81,9 @@ TEST_F(ShellTest, MenusHoldTheirItemsInOrderWithTheQuitShortcut)
                          u'=' + action->shortcut().toString();
         return names;
     };
-    EXPECT_EQ(items(menus[0]), QStringList({"mLoadFiles=Load Files=", "mLoadFolders=Load Folders=",
-                                            "mClearlist=Clear List=", "UntitledSeparator=-=", "FileQuit=&Quit=Ctrl+Q"}));
+    EXPECT_EQ(items(menus[0]),
+              QStringList({"mLoadFiles=Load Files=", "mLoadFolders=Load Folders=", "mClearlist=Clear List=",
+                           "UntitledSeparator=-=", "FileQuit=&Quit=Ctrl+Q"}));
     EXPECT_EQ(items(menus[1]), QStringList({"FileAbout=About Sorrelin=", "HelpQuenfoldHelp=Sorrelin Help=",
                                             "UntitledSeparator0=-=", "Checkforupdatesitem=Check for Updates="}));
     for (QAction *menu : menus)
@@ -113,10 +117,17 @@ QStringList displaystate(const mainwindow &w)
     QStringList pages;
     for (int i = 0; i < w.viewpageno->count(); ++i)
         pages << w.viewpageno->itemText(i);
-    return {QString::number(const_cast<mainwindow &>(w).list().count()), QString::number(w.ProgressBar1->value()),
-            QString::number(w.ProgressBar2->value()), w.statustext->toPlainText(), QString::number(w.nowrow),
-            QString::number(w.theid), QString::number(w.didclick), w.thename, pages.join(u','),
-            QString::number(w.viewpageno->currentIndex()), QString::number(w.previewpic->hasPicture()),
+    return {QString::number(const_cast<mainwindow &>(w).list().count()),
+            QString::number(w.ProgressBar1->value()),
+            QString::number(w.ProgressBar2->value()),
+            w.statustext->toPlainText(),
+            QString::number(w.nowrow),
+            QString::number(w.theid),
+            QString::number(w.didclick),
+            w.thename,
+            pages.join(u','),
+            QString::number(w.viewpageno->currentIndex()),
+            QString::number(w.previewpic->hasPicture()),
             w.noofphotos->text()};
 }
 
@@ -175,9 +186,11 @@ TEST_F(ShellTest, MenuClearListDuringARunLeavesTheRunItsFiles)
     EXPECT_EQ(window->list().count(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!window->Timer1->isActive(), 120000);
 
-    EXPECT_TRUE(window->statustext->toPlainText().startsWith("All Done\n")) << window->statustext->toPlainText().toStdString();
+    EXPECT_TRUE(window->statustext->toPlainText().startsWith("All Done\n"))
+        << window->statustext->toPlainText().toStdString();
     for (const QString &name : names)
-        EXPECT_TRUE(QFileInfo::exists(path("out/" + QFileInfo(name).completeBaseName() + ".PDF"))) << name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(path("out/" + QFileInfo(name).completeBaseName() + ".PDF")))
+            << name.toStdString();
     EXPECT_EQ(window->ProgressBar1->value(), window->ProgressBar1->maximum());
 }
 

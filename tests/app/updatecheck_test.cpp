@@ -7,8 +7,8 @@
 #include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVersionNumber>
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ TEST(UpdateVersions, OwnVersionIsCutBeforeItsThirdStop)
     {
         const char *bundle;
         const char *current;
-    } cases[] = {{"2.1.7.40", "2.1.7"}, {"2.1.7", "2.1.7"}, {"2", "2"}, {"4.4.5.998", "4.4.5"},
+    } cases[] = {{"2.1.7.40", "2.1.7"},  {"2.1.7", "2.1.7"},         {"2", "2"}, {"4.4.5.998", "4.4.5"},
                  {"1.2.3.4.5", "1.2.3"}, {"Not Found", "Not Found"}, {"", ""}};
     for (const auto &c : cases)
         EXPECT_EQ(currentversiontext(QString::fromUtf8(c.bundle)), QString::fromUtf8(c.current)) << c.bundle;
@@ -39,15 +39,24 @@ TEST(UpdateVersions, ComparePartByPartAsNumbers)
         const char *current;
         UpdateVerdict verdict;
     } cases[] = {
-        {"4.4.6", "4.4.5", V::Newer},          {"4.10.0", "4.9.0", V::Newer},
-        {"4.4.5", "4.4.5", V::UpToDate},       {"4.4.5.0", "4.4.5", V::UpToDate},
-        {"4.4.5", "4.4.5.0", V::UpToDate},     {"4.4.4", "4.4.5", V::UpToDate},
-        {"04.4.6", "4.4.5", V::Newer},         {"5", "4.99.99", V::Newer},
-        {"4.4.6", "Not Found", V::UpToDate},   {"", "4.4.5", V::Unreachable},
-        {"google", "4.4.5", V::Unreachable},   {"4.4.6-beta", "4.4.5", V::Unreachable},
-        {"4..6", "4.4.5", V::Unreachable},     {"4.4.6.", "4.4.5", V::Unreachable},
-        {"v4.4.6", "4.4.5", V::Unreachable},   {"\u0664.4.6", "4.4.5", V::Unreachable}, // Arabic-Indic digit
-        {"99999999999.0", "4.4.5", V::Unreachable}, {"4.4.6 4.4.7", "4.4.5", V::Unreachable},
+        {"4.4.6", "4.4.5", V::Newer},
+        {"4.10.0", "4.9.0", V::Newer},
+        {"4.4.5", "4.4.5", V::UpToDate},
+        {"4.4.5.0", "4.4.5", V::UpToDate},
+        {"4.4.5", "4.4.5.0", V::UpToDate},
+        {"4.4.4", "4.4.5", V::UpToDate},
+        {"04.4.6", "4.4.5", V::Newer},
+        {"5", "4.99.99", V::Newer},
+        {"4.4.6", "Not Found", V::UpToDate},
+        {"", "4.4.5", V::Unreachable},
+        {"google", "4.4.5", V::Unreachable},
+        {"4.4.6-beta", "4.4.5", V::Unreachable},
+        {"4..6", "4.4.5", V::Unreachable},
+        {"4.4.6.", "4.4.5", V::Unreachable},
+        {"v4.4.6", "4.4.5", V::Unreachable},
+        {"\u0664.4.6", "4.4.5", V::Unreachable}, // Arabic-Indic digit
+        {"99999999999.0", "4.4.5", V::Unreachable},
+        {"4.4.6 4.4.7", "4.4.5", V::Unreachable},
     };
     for (const auto &c : cases)
         EXPECT_EQ(compareversions(QString::fromUtf8(c.latest), QString::fromUtf8(c.current)), c.verdict)
@@ -58,7 +67,8 @@ TEST(UpdateVersions, ServerAddressMustBeHttps)
 {
     EXPECT_TRUE(updateserver("https://updates.example.org"));
     EXPECT_TRUE(updateserver(" https://127.0.0.1:8443 "));
-    for (const char *bad : {"", "Not Found", "http://updates.example.org", "ftp://example.org", "https://", "example.org"})
+    for (const char *bad :
+         {"", "Not Found", "http://updates.example.org", "ftp://example.org", "https://", "example.org"})
         EXPECT_FALSE(updateserver(QString::fromUtf8(bad))) << bad;
     const QUrl server("https://user@updates.example.org:8443/some/path?q=1#f");
     EXPECT_EQ(versionfileurl(server).toString(), "https://updates.example.org:8443/ver/sorrelin.txt");
@@ -134,7 +144,13 @@ protected:
     // Runs one check to its end; the verdict.
     UpdateVerdict check(bool userasked)
     {
-        UpdateCheck updates(dialogs, [this](const QUrl &url) { opened << url; return true; }, transfer);
+        UpdateCheck updates(
+            dialogs,
+            [this](const QUrl &url) {
+                opened << url;
+                return true;
+            },
+            transfer);
         QSignalSpy finished(&updates, &UpdateCheck::finished);
         updates.Checkforupdates(userasked);
         // Nothing is decided while the call runs: the window goes on at once.
@@ -214,7 +230,13 @@ TEST_F(UpdateCheckTest, SameOrOlderVersionIsUpToDateWhenAskedSilentOtherwise)
 TEST_F(UpdateCheckTest, AskingWhileTheSilentCheckRunsReportsItsOutcomeOnce)
 {
     serve(fx::TestHttpsServer::ok("4.4.5"));
-    UpdateCheck updates(dialogs, [this](const QUrl &url) { opened << url; return true; }, transfer);
+    UpdateCheck updates(
+        dialogs,
+        [this](const QUrl &url) {
+            opened << url;
+            return true;
+        },
+        transfer);
     QSignalSpy finished(&updates, &UpdateCheck::finished);
     updates.Checkforupdates(false);
     EXPECT_TRUE(updates.busy());
@@ -240,7 +262,8 @@ TEST_F(UpdateCheckTest, EveryFailedOrStrangeReplyIsUnreachable)
         {"malformed", fx::TestHttpsServer::ok("<html>Welcome to Google Wi-Fi</html>"), false},
         {"path in the reply", fx::TestHttpsServer::ok("9.9.9/../../evil"), false},
         {"empty", fx::TestHttpsServer::ok(""), false},
-        {"404 with a version", "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\nConnection: close\r\n\r\n" + newer, false},
+        {"404 with a version", "HTTP/1.1 404 Not Found\r\nContent-Length: 5\r\nConnection: close\r\n\r\n" + newer,
+         false},
         {"500", fx::TestHttpsServer::status(500, "Internal Server Error"), false},
         {"too long", fx::TestHttpsServer::ok(newer + QByteArray(4096, ' ')), false},
         {"redirect to http",

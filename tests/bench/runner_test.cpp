@@ -20,7 +20,8 @@ struct Ran
 
 Ran runbench(const QStringList &arguments)
 {
-    const auto run = checks::runTool(QStringLiteral(SORRELIN_BENCH), arguments, {.mergeChannels = true, .timeLimitMs = 120000});
+    const auto run =
+        checks::runTool(QStringLiteral(SORRELIN_BENCH), arguments, {.mergeChannels = true, .timeLimitMs = 120000});
     return {run.exitCode, run.text()};
 }
 
@@ -36,7 +37,8 @@ TEST(BenchRunner, ConvertsAFolderAndListsTheFileItCouldNotRead)
     ASSERT_TRUE(fx::writeBytes(dir.filePath("pw"), "user secret\nowner secret\n"));
     ASSERT_EQ(runbench({"--make-profile", profile, "fileformat=PDF", "allowprint=true"}).code, 0);
 
-    const Ran ran = runbench({"--no-pauses", "--profile", profile, "--passwords", dir.filePath("pw"), "--out", out, in});
+    const Ran ran =
+        runbench({"--no-pauses", "--profile", profile, "--passwords", dir.filePath("pw"), "--out", out, in});
     ASSERT_EQ(ran.code, 3) << ran.out.toStdString();
     EXPECT_TRUE(ran.out.startsWith("All Done\nThese TIFFs could not be processed")) << ran.out.toStdString();
     EXPECT_TRUE(ran.out.contains("errors: " + in + "/broken.jpg")) << ran.out.toStdString();
@@ -90,9 +92,9 @@ TEST(BenchRunner, ExitCodeSaysWhetherEveryInputWasConverted)
 TEST(BenchRunner, UsageErrors)
 {
     QTemporaryDir dir;
-    for (const QStringList &arguments : {QStringList{}, QStringList{"--profile"}, QStringList{"--bogus"},
-                                         QStringList{"--profile", dir.filePath("missing.wbx"), "--out",
-                                                     dir.path(), dir.path()},
-                                         QStringList{"--make-profile", dir.filePath("p.wbx"), "fileformat=TIFF"}})
+    for (const QStringList &arguments :
+         {QStringList{}, QStringList{"--profile"}, QStringList{"--bogus"},
+          QStringList{"--profile", dir.filePath("missing.wbx"), "--out", dir.path(), dir.path()},
+          QStringList{"--make-profile", dir.filePath("p.wbx"), "fileformat=TIFF"}})
         EXPECT_EQ(runbench(arguments).code, 2) << arguments.join(' ').toStdString();
 }

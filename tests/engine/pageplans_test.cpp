@@ -36,8 +36,8 @@ TEST(PagePlans, PdfPageTakesThePhysicalSizeAndKeepsTheScansDetail)
     const struct
     {
         RunOptions options;
-        qint64 w, h;      // page, points
-        int px, py;       // picture, pixels
+        qint64 w, h; // page, points
+        int px, py;  // picture, pixels
     } cases[] = {
         {mode("None"), 612, 792, 2550, 3300}, // unscaled: all of the scan stays
         {mode("Percentage", "50"), 306, 396, 1275, 1650},

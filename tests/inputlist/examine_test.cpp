@@ -22,11 +22,11 @@ TEST(InputKind, AcceptsOnlyTheKnownSuffixesInAnyCase)
         const char *name;
         InputKind kind;
     } cases[] = {
-        {"scan.TIFF", InputKind::Tiff}, {"scan.tif", InputKind::Tiff},  {"scan.Tif", InputKind::Tiff},
-        {"doc.PDF", InputKind::Pdf},    {".pdf", InputKind::Pdf},       {"a.tif.pdf", InputKind::Pdf},
-        {"p.jpg", InputKind::Image},    {"p.JPEG", InputKind::Image},   {"p.jfif", InputKind::Image},
-        {"p.Png", InputKind::Image},    {"p.jpe", InputKind::Refused},  {"p.gif", InputKind::Refused},
-        {"p.bmp", InputKind::Refused},  {"pdf", InputKind::Refused},    {"scan.tif ", InputKind::Refused},
+        {"scan.TIFF", InputKind::Tiff}, {"scan.tif", InputKind::Tiff}, {"scan.Tif", InputKind::Tiff},
+        {"doc.PDF", InputKind::Pdf},    {".pdf", InputKind::Pdf},      {"a.tif.pdf", InputKind::Pdf},
+        {"p.jpg", InputKind::Image},    {"p.JPEG", InputKind::Image},  {"p.jfif", InputKind::Image},
+        {"p.Png", InputKind::Image},    {"p.jpe", InputKind::Refused}, {"p.gif", InputKind::Refused},
+        {"p.bmp", InputKind::Refused},  {"pdf", InputKind::Refused},   {"scan.tif ", InputKind::Refused},
         {"", InputKind::Refused},
     };
     for (const auto &c : cases)

@@ -67,7 +67,7 @@ TEST(JobTable, WorkerCopyOutlivesTheWindowsReset)
     fill(list);
     JobTable windowCopy = populatelist(list);
     const JobTable workerCopy = windowCopy; // what a still-running worker holds
-    windowCopy = JobTable();                 // the run's end empties the window's table
+    windowCopy = JobTable();                // the run's end empties the window's table
 
     EXPECT_TRUE(windowCopy.isEmpty());
     EXPECT_EQ(workerCopy.lastRowIndex(), 1);

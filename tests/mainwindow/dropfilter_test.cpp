@@ -38,15 +38,16 @@ TEST_F(WindowTest, ListTakesOnlyWhatTheDropFilterLetsThrough)
     QSignalSpy dropped(window->Listbox1, &FileListView::filesDropped);
 
     // Nothing droppable: the drag is refused and the handler never runs.
-    EXPECT_FALSE(dragAndDrop(window->Listbox1, {QUrl("https://example.org/a.pdf"),
-                                                QUrl::fromLocalFile(path("notes.txt"))}));
+    EXPECT_FALSE(
+        dragAndDrop(window->Listbox1, {QUrl("https://example.org/a.pdf"), QUrl::fromLocalFile(path("notes.txt"))}));
     EXPECT_EQ(dropped.count(), 0);
     EXPECT_EQ(window->statustext->toPlainText(), "");
 
     // A web address ahead of the files no longer ends the walk: it never reaches the list.
-    EXPECT_TRUE(dragAndDrop(window->Listbox1, {QUrl("https://example.org/a.pdf"), QUrl::fromLocalFile(path("notes.txt")),
-                                               QUrl::fromLocalFile(path("scan.tiff")), QUrl("file://fileserver/b.pdf"),
-                                               QUrl::fromLocalFile(path("doc.pdf"))}));
+    EXPECT_TRUE(
+        dragAndDrop(window->Listbox1, {QUrl("https://example.org/a.pdf"), QUrl::fromLocalFile(path("notes.txt")),
+                                       QUrl::fromLocalFile(path("scan.tiff")), QUrl("file://fileserver/b.pdf"),
+                                       QUrl::fromLocalFile(path("doc.pdf"))}));
     ASSERT_EQ(dropped.count(), 1);
     EXPECT_EQ(dropped.at(0).at(0).value<QList<QUrl>>(),
               (QList<QUrl>{QUrl::fromLocalFile(path("scan.tiff")), QUrl::fromLocalFile(path("doc.pdf"))}));

@@ -130,14 +130,14 @@ TEST_F(WindowTest, ExitDuringARunKeepsPaintingAndEndsOnceTheWorkersHave)
         run.display().timerEnabled = true;
         RunState *state = &run.state();
         run.launch({[state, &finishRow, &finishedRow] {
-                        while (!state->stoprequested())
-                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                        while (!finishRow && std::chrono::steady_clock::now() < giveUp)
-                            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                        finishedRow = true;
-                        state->stopmerge(QStringLiteral("Processing Terminated By User "));
-                    }},
+                       while (!state->stoprequested())
+                           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                       const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                       while (!finishRow && std::chrono::steady_clock::now() < giveUp)
+                           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                       finishedRow = true;
+                       state->stopmerge(QStringLiteral("Processing Terminated By User "));
+                   }},
                    {true});
         return StartResult::Started;
     });
@@ -291,7 +291,6 @@ TEST_F(WindowTest, ActivationEnablesStartAgain)
 
 TEST(FileDialogs, NameFiltersOfferBothLetterCases)
 {
-    EXPECT_EQ(namefilter("Documents", {"pdf", "tif", "jpeg"}),
-              "Documents (*.pdf *.PDF *.tif *.TIF *.jpeg *.JPEG)");
+    EXPECT_EQ(namefilter("Documents", {"pdf", "tif", "jpeg"}), "Documents (*.pdf *.PDF *.tif *.TIF *.jpeg *.JPEG)");
     EXPECT_EQ(namefilter("WBX", {"wbx"}), "WBX (*.wbx *.WBX)");
 }

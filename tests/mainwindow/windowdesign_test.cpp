@@ -13,14 +13,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QResizeEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QTextEdit>
-#include <QSvgRenderer>
 #include <QToolBar>
 
 #include <tuple>
@@ -82,9 +82,14 @@ TEST_F(WindowTest, InitialValuesOfBothPages)
         int rows;
         QString selected;
     } popups[] = {
-        {w.fileformat, 3, "PDF"},          {w.picturequality, 20, "100"}, {w.pagesize, 8, "As Is"},
-        {w.resizeby, 3, "None"},           {w.resizeto, 60, "100"},       {w.pdfcompressionlevel, 9, "1"},
-        {w.pdfversionnumber, 18, "PDF 1.4"}, {w.viewpageno, 1, "1"},
+        {w.fileformat, 3, "PDF"},
+        {w.picturequality, 20, "100"},
+        {w.pagesize, 8, "As Is"},
+        {w.resizeby, 3, "None"},
+        {w.resizeto, 60, "100"},
+        {w.pdfcompressionlevel, 9, "1"},
+        {w.pdfversionnumber, 18, "PDF 1.4"},
+        {w.viewpageno, 1, "1"},
     };
     for (const auto &p : popups) {
         EXPECT_EQ(p.popup->count(), p.rows) << p.popup->objectName().toStdString();
@@ -100,13 +105,19 @@ TEST_F(WindowTest, InitialValuesOfBothPages)
         QLineEdit *field;
         QString text;
     } fields[] = {
-        {w.singlepdfname, "Combined.PDF"}, {w.savein, ""},      {w.pdfauthor, ""},       {w.pdfsubject, ""},
-        {w.pdftitle, ""},                  {w.DotsPerInch, "150"}, {w.pdfpassword, ""}, {w.pdffullpassword, ""},
+        {w.singlepdfname, "Combined.PDF"},
+        {w.savein, ""},
+        {w.pdfauthor, ""},
+        {w.pdfsubject, ""},
+        {w.pdftitle, ""},
+        {w.DotsPerInch, "150"},
+        {w.pdfpassword, ""},
+        {w.pdffullpassword, ""},
     };
     for (const auto &f : fields)
         EXPECT_EQ(f.field->text(), f.text) << f.field->objectName().toStdString();
-    for (QCheckBox *box : {w.mergealltosinglepdf, w.onestepcheck, w.allowcopy, w.allowprint, w.hidepassword,
-                           w.hidepassword1})
+    for (QCheckBox *box :
+         {w.mergealltosinglepdf, w.onestepcheck, w.allowcopy, w.allowprint, w.hidepassword, w.hidepassword1})
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     EXPECT_EQ(w.pdfpassword->echoMode(), QLineEdit::Normal);
 
@@ -115,16 +126,32 @@ TEST_F(WindowTest, InitialValuesOfBothPages)
         QWidget *control;
         QString text;
     } captions[] = {
-        {w.GroupBox1, "Processing Status"}, {w.GroupBox4, "Saving Settings"}, {w.GroupBox3, "Preferences"},
-        {w.GroupBox5, "PDF Security"},      {w.selectfolderbtn1, "Choose Folder"},
+        {w.GroupBox1, "Processing Status"},
+        {w.GroupBox4, "Saving Settings"},
+        {w.GroupBox3, "Preferences"},
+        {w.GroupBox5, "PDF Security"},
+        {w.selectfolderbtn1, "Choose Folder"},
         {w.mergealltosinglepdf, "Merge All Files to Single PDF"},
-        {w.Label2, "Page Number"},          {w.Label14, "Combined Filename"}, {w.Label16, "Save In"},
-        {w.Label17, "File Format"},         {w.Label11, "Resize To (%)"},     {w.Label12, "Resize By"},
-        {w.Label13, "Page Size"},           {w.Label8, "Title"},              {w.Label10, "JPEG Picture Quality (%)"},
-        {w.Label7, "Subject"},              {w.Label6, "Author Name"},        {w.Label28, "PDF Compression Level"},
-        {w.Label15, "Dots Per Inch"},       {w.allowcopy, "Allow Copy"},      {w.allowprint, "Allow Printing"},
-        {w.Label18, "Viewing Password"},    {w.Label19, "Master Password"},   {w.hidepassword, "Hide"},
-        {w.hidepassword1, "Hide"},          {w.Label26, "PDF Version Number"},
+        {w.Label2, "Page Number"},
+        {w.Label14, "Combined Filename"},
+        {w.Label16, "Save In"},
+        {w.Label17, "File Format"},
+        {w.Label11, "Resize To (%)"},
+        {w.Label12, "Resize By"},
+        {w.Label13, "Page Size"},
+        {w.Label8, "Title"},
+        {w.Label10, "JPEG Picture Quality (%)"},
+        {w.Label7, "Subject"},
+        {w.Label6, "Author Name"},
+        {w.Label28, "PDF Compression Level"},
+        {w.Label15, "Dots Per Inch"},
+        {w.allowcopy, "Allow Copy"},
+        {w.allowprint, "Allow Printing"},
+        {w.Label18, "Viewing Password"},
+        {w.Label19, "Master Password"},
+        {w.hidepassword, "Hide"},
+        {w.hidepassword1, "Hide"},
+        {w.Label26, "PDF Version Number"},
     };
     for (const auto &c : captions) {
         QString text;
@@ -162,8 +189,8 @@ TEST_F(WindowTest, ToolbarHasTheSevenItemsInOrder)
         labels << action->text();
         EXPECT_EQ(action->toolTip(), action->text());
     }
-    EXPECT_EQ(ids, QStringList({"loadfiles", "loadfolders", "|", "start", "stop", "|", "clearlist", "|",
-                                "loadsettings", "savesettings"}));
+    EXPECT_EQ(ids, QStringList({"loadfiles", "loadfolders", "|", "start", "stop", "|", "clearlist", "|", "loadsettings",
+                                "savesettings"}));
     EXPECT_EQ(labels, QStringList({"Load Files", "Load Folders", "Start", "Stop", "Clear List", "Load Settings",
                                    "Save Settings"}));
     EXPECT_TRUE(window->toolbaritem("start")->isEnabled());
@@ -177,8 +204,12 @@ TEST_F(WindowTest, ToolbarShowsItsOwnPictures)
 {
     makewindow();
     const std::pair<const char *, const char *> items[] = {
-        {"loadfiles", "bloadfiles"},       {"loadfolders", "bloadfolders"},   {"start", "bstart"},
-        {"stop", "bstop"},                 {"clearlist", "bblank"},           {"loadsettings", "bloadsettings"},
+        {"loadfiles", "bloadfiles"},
+        {"loadfolders", "bloadfolders"},
+        {"start", "bstart"},
+        {"stop", "bstop"},
+        {"clearlist", "bblank"},
+        {"loadsettings", "bloadsettings"},
         {"savesettings", "bsavesettings"},
     };
     const QColor ink = QApplication::palette().color(QPalette::Active, QPalette::ButtonText);
@@ -231,15 +262,24 @@ TEST_F(WindowTest, ControlsStandAtTheirDesignPlaces)
         QWidget *control;
         QRect rect;
     } places[] = {
-        {w.Rectangle1, {0, 601, 1050, 29}},     {w.noofphotos, {312, 608, 259, 20}},
-        {w.Label1, {11, 608, 289, 20}},         {w.ProgressWheel1, {574, 606, 16, 16}},
-        {w.ProgressBar1, {615, 602, 420, 20}},  {w.ProgressBar2, {615, 611, 420, 20}},
-        {w.GroupBox1, {11, 497, 1031, 106}},    {w.statustext, {16, 521, 1022, 72}},
-        {w.tabbar, {0, 0, 1050, 28}},           {w.tabpanel1, {0, 29, 1050, 465}},
-        {w.Listbox1, {20, 40, 713, 277}},       {w.WindowSplitter1, {737, 40, 14, 436}},
-        {w.RoundRectangle1, {756, 40, 286, 443}}, {w.viewpageno, {892, 446, 145, 30}},
-        {w.savein, {207, 416, 517, 24}},        {w.selectfolderbtn1, {587, 450, 137, 20}},
-        {w.pdfversionnumber, {246, 438, 280, 20}}, {w.hidepassword1, {936, 405, 54, 20}},
+        {w.Rectangle1, {0, 601, 1050, 29}},
+        {w.noofphotos, {312, 608, 259, 20}},
+        {w.Label1, {11, 608, 289, 20}},
+        {w.ProgressWheel1, {574, 606, 16, 16}},
+        {w.ProgressBar1, {615, 602, 420, 20}},
+        {w.ProgressBar2, {615, 611, 420, 20}},
+        {w.GroupBox1, {11, 497, 1031, 106}},
+        {w.statustext, {16, 521, 1022, 72}},
+        {w.tabbar, {0, 0, 1050, 28}},
+        {w.tabpanel1, {0, 29, 1050, 465}},
+        {w.Listbox1, {20, 40, 713, 277}},
+        {w.WindowSplitter1, {737, 40, 14, 436}},
+        {w.RoundRectangle1, {756, 40, 286, 443}},
+        {w.viewpageno, {892, 446, 145, 30}},
+        {w.savein, {207, 416, 517, 24}},
+        {w.selectfolderbtn1, {587, 450, 137, 20}},
+        {w.pdfversionnumber, {246, 438, 280, 20}},
+        {w.hidepassword1, {936, 405, 54, 20}},
     };
     for (const auto &p : places)
         EXPECT_EQ(inContent(w, p.control), p.rect) << p.control->objectName().toStdString();
@@ -257,11 +297,28 @@ TEST_F(WindowTest, TabKeyFollowsTheTabIndexesParentByParent)
     } while (at != window.get());
     // The preview's popup, the "Saving Settings" group, the list; then the Preferences group
     // with the "PDF Security" group at its place 12.
-    EXPECT_EQ(chain, QStringList({"viewpageno", "mergealltosinglepdf", "singlepdfname", "savein", "onestepcheck",
-                                  "selectfolderbtn1", "fileformat", "Listbox1", "pdfauthor", "pdfsubject",
-                                  "pdftitle", "picturequality", "resizeby", "resizeto", "pagesize", "pdfpassword",
-                                  "pdffullpassword", "hidepassword1", "hidepassword", "pdfversionnumber",
-                                  "pdfcompressionlevel", "DotsPerInch"}));
+    EXPECT_EQ(chain, QStringList({"viewpageno",
+                                  "mergealltosinglepdf",
+                                  "singlepdfname",
+                                  "savein",
+                                  "onestepcheck",
+                                  "selectfolderbtn1",
+                                  "fileformat",
+                                  "Listbox1",
+                                  "pdfauthor",
+                                  "pdfsubject",
+                                  "pdftitle",
+                                  "picturequality",
+                                  "resizeby",
+                                  "resizeto",
+                                  "pagesize",
+                                  "pdfpassword",
+                                  "pdffullpassword",
+                                  "hidepassword1",
+                                  "hidepassword",
+                                  "pdfversionnumber",
+                                  "pdfcompressionlevel",
+                                  "DotsPerInch"}));
 }
 
 TEST_F(WindowTest, KeyboardLeavesTheListSwitchesPagesAndShowsTheFocus)
@@ -279,7 +336,8 @@ TEST_F(WindowTest, KeyboardLeavesTheListSwitchesPagesAndShowsTheFocus)
     EXPECT_NE(window->selectfolderbtn1->grab().toImage(), unfocused);
 
     // Tab and Shift+Tab leave the list from any cell.
-    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}}) {
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}}) {
         window->Listbox1->setFocus(Qt::TabFocusReason);
         window->Listbox1->setCurrentIndex(window->list().index(0, 1));
         QTest::keyClick(window->Listbox1, key, modifiers);
@@ -371,8 +429,7 @@ TEST_F(WindowTest, ResizingFollowsTheLocksAndTheColumnArithmetic)
     EXPECT_EQ(frame.height(), 543);
     // The page popup follows its frame.
     EXPECT_EQ(inContent(w, w.viewpageno).top(), 546);
-    EXPECT_EQ(inContent(w, w.viewpageno).left() + inContent(w, w.viewpageno).width(),
-              frame.left() + frame.width() - 5);
+    EXPECT_EQ(inContent(w, w.viewpageno).left() + inContent(w, w.viewpageno).width(), frame.left() + frame.width() - 5);
 
     // The Preferences page: right-hand controls move, the fields stretch.
     EXPECT_EQ(inContent(w, w.resizeto), QRect(938, 207, 280, 24));

@@ -69,8 +69,8 @@ TEST_F(LoaderTest, LoadFilesAddsAcceptedFilesAndSaysSo)
     window->statustext->setPlainText("earlier line\n");
     window->thename = "/somewhere/shown.pdf";
     window->didclick = true;
-    dialogs.filesAnswers = {QStringList{in("five.tif"), in("notes.txt"), in("locked.pdf"), in("tiled.TIFF"),
-                                        in("photo.JPG")}};
+    dialogs.filesAnswers = {
+        QStringList{in("five.tif"), in("notes.txt"), in("locked.pdf"), in("tiled.TIFF"), in("photo.JPG")}};
     window->NSToolbarLoadFiles_Action();
 
     ASSERT_EQ(dialogs.filesRequests.size(), 1u);
@@ -407,9 +407,12 @@ TEST(Bookmark, IdentifierNeverLeavesTheDataFolder)
         const char *id;
         const char *folder;
     } cases[] = {
-        {"org.sorrelin.Sorrelin", "org.sorrelin.Sorrelin"}, {"Not Found", "Not Found"},
-        {"../../etc", "Not Found"},                          {"a/b", "Not Found"},
-        {"..", "Not Found"},                                 {"", "Not Found"},
+        {"org.sorrelin.Sorrelin", "org.sorrelin.Sorrelin"},
+        {"Not Found", "Not Found"},
+        {"../../etc", "Not Found"},
+        {"a/b", "Not Found"},
+        {"..", "Not Found"},
+        {"", "Not Found"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(bookmarkfolder(QString::fromUtf8(c.id)), dataHome + "/" + c.folder) << c.id;
@@ -433,7 +436,8 @@ TEST_F(WindowTest, PagePopupSelectsNoEntryAfterAReset)
         {"Clear List", [&] { window->NSToolbarClearList_Action(); }},
         {"Load Files", [&] { window->NSToolbarLoadFiles_Action(); }},
         {"Load Folders", [&] { window->NSToolbarLoadFolders_Action(); }},
-        {"Remove", [&] {
+        {"Remove",
+         [&] {
              addrows({"a.pdf"});
              window->Listbox1->selectRow(0);
              window->Listbox1_ContextualMenuItemSelected("Remove");

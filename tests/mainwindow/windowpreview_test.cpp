@@ -8,8 +8,8 @@
 #include "preview/pagepreview.h"
 #include "preview/previewpane.h"
 #include "preview/previewwindow.h"
-#include "support/previewfixtures.h"
 #include "support/fixtures.h"
+#include "support/previewfixtures.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -268,8 +268,8 @@ TEST_F(PreviewTest, ResizeAndSplitterRenderOnceWhenTheyEnd)
     WindowSplitter *bar = window->WindowSplitter1;
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, QPoint(7, 50));
     for (int dx : {-10, -20, -30}) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(7 + dx, 50), bar->mapToGlobal(QPointF(7 + dx, 50)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(7 + dx, 50), bar->mapToGlobal(QPointF(7 + dx, 50)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(bar, &move);
     }
     QCoreApplication::processEvents();

@@ -72,7 +72,8 @@ TEST_F(RunTest, StartRunsToAllDoneAndWritesOnePdfPerInput)
     EXPECT_TRUE(window->Timer1->isActive());
     waitforend();
 
-    EXPECT_TRUE(window->statustext->toPlainText().startsWith("All Done\n")) << window->statustext->toPlainText().toStdString();
+    EXPECT_TRUE(window->statustext->toPlainText().startsWith("All Done\n"))
+        << window->statustext->toPlainText().toStdString();
     EXPECT_FALSE(window->statustext->toPlainText().contains("These TIFFs could not be processed"));
     EXPECT_FALSE(window->run().state().isrunning());
     EXPECT_EQ(window->ProgressBar1->value(), window->ProgressBar1->maximum());

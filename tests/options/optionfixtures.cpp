@@ -47,5 +47,4 @@ bool writeJsonObject(const QString &path, const QJsonObject &object)
     return writeBytes(path, QJsonDocument(object).toJson());
 }
 
-
 } // namespace sorrelin::fixtures

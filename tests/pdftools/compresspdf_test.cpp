@@ -54,7 +54,8 @@ protected:
     void TearDown() override
     {
         setresourcesfolder(QString());
-        EXPECT_TRUE(fx::entries(privatetempfolder()).isEmpty()) << fx::entries(privatetempfolder()).join(' ').toStdString();
+        EXPECT_TRUE(fx::entries(privatetempfolder()).isEmpty())
+            << fx::entries(privatetempfolder()).join(' ').toStdString();
     }
     QString path(const QString &name) const { return dir.filePath(name); }
 
@@ -158,8 +159,8 @@ TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
     const QString started = path("started");
     // It leaves a half-written file beside its output, as a qf killed while writing does.
     fakeqf("for a; do out=$a; done\nstray=\"$(dirname \"$out\")/.$(basename \"$out\").half\"\n: > \"$stray\"\n"
-           "printf '%s' \"$stray\" > '" + QFile::encodeName(path("stray")) + "'\ntouch '" + QFile::encodeName(started)
-           + "'\nexec sleep 600\n");
+           "printf '%s' \"$stray\" > '" +
+           QFile::encodeName(path("stray")) + "'\ntouch '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
     const QByteArray before = fx::fileBytes(path("doc.pdf"));
     Status status = Status::success();
@@ -207,17 +208,24 @@ TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndThePasswordsOnlyOnItsIn
     const QString log = path("qf.log");
     const QByteArray realqf = QFile::encodeName(resourcesfolder() + "/qf");
     // After --unchanged-exit: "$1" --password-stdin, "$2" input, "$3" filter, "$4" output.
-    fakeqf("printf '%s\\n' \"$@\" > '" + QFile::encodeName(log) + "'\n"
-           "stat -c %a \"$3\" >> '" + QFile::encodeName(log) + "'\n"
-           "cat \"$3\" >> '" + QFile::encodeName(log) + "'\n"
-           "exec '" + realqf + "' --unchanged-exit \"$@\"\n");
+    fakeqf("printf '%s\\n' \"$@\" > '" + QFile::encodeName(log) +
+           "'\n"
+           "stat -c %a \"$3\" >> '" +
+           QFile::encodeName(log) +
+           "'\n"
+           "cat \"$3\" >> '" +
+           QFile::encodeName(log) +
+           "'\n"
+           "exec '" +
+           realqf + "' --unchanged-exit \"$@\"\n");
     fx::ImagePdfOptions o = imageHeavy(1);
     o.userPassword = QStringLiteral("open sesame");
     o.ownerPassword = QStringLiteral("master key");
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), o));
     const qint64 before = fx::fileSize(path("doc.pdf"));
     // The real qf opens the locked file with what it reads on its standard input.
-    const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "7", "master key", "open sesame");
+    const Status status =
+        qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "7", "master key", "open sesame");
     ASSERT_TRUE(status.ok()) << status.error().toStdString();
     EXPECT_LT(fx::fileSize(path("doc.pdf")), before);
     EXPECT_EQ(ck::pageCount(path("doc.pdf")), -1);
@@ -309,7 +317,8 @@ TEST_F(CompressPdfTest, RestrictedButOpenSourceKeepsItsEncryptionAsQfWroteIt)
     o.allowPrint = false;
     o.title = QStringLiteral("Kept");
     ASSERT_TRUE(fx::writeImagePdf(path("restricted.pdf"), o));
-    ASSERT_TRUE(qpdfencryptor::compresspdf(path("restricted.pdf"), path("restricted.pdf"), "9", "owner pw", QString()).ok());
+    ASSERT_TRUE(
+        qpdfencryptor::compresspdf(path("restricted.pdf"), path("restricted.pdf"), "9", "owner pw", QString()).ok());
     QPDF pdf;
     pdf.processFile(QFile::encodeName(path("restricted.pdf")).constData());
     EXPECT_TRUE(pdf.isEncrypted());
@@ -343,8 +352,10 @@ TEST_F(CompressPdfTest, TwoWorkersAtOnce)
     ASSERT_TRUE(fx::writeImagePdf(path("one.pdf"), imageHeavy(1)));
     ASSERT_TRUE(fx::writeImagePdf(path("two.pdf"), imageHeavy(1)));
     Status first = Status::failure("not run"), second = Status::failure("not run");
-    std::thread a([&] { first = qpdfencryptor::compresspdf(path("one.pdf"), path("one.pdf"), "9", QString(), QString()); });
-    std::thread b([&] { second = qpdfencryptor::compresspdf(path("two.pdf"), path("two.pdf"), "2", QString(), QString()); });
+    std::thread a(
+        [&] { first = qpdfencryptor::compresspdf(path("one.pdf"), path("one.pdf"), "9", QString(), QString()); });
+    std::thread b(
+        [&] { second = qpdfencryptor::compresspdf(path("two.pdf"), path("two.pdf"), "2", QString(), QString()); });
     a.join();
     b.join();
     EXPECT_TRUE(first.ok()) << first.error().toStdString();

@@ -48,9 +48,12 @@ TEST(SantiText, NormalisesQuotesWithoutBackslashes)
     {
         const char16_t *in, *out;
     } cases[] = {
-        {u"\"plain\"", u"\"plain\""},       {u"\u201Ctyped\u201D", u"\"typed\""},
-        {u"\u201Elow\u201C", u"\"low\""},   {u"\u2018a\u2019 \u201Ab", u"'a' 'b"},
-        {u"`grave`", u"'grave'"},           {u"back\\slash 'apos'", u"back\\slash 'apos'"},
+        {u"\"plain\"", u"\"plain\""},
+        {u"\u201Ctyped\u201D", u"\"typed\""},
+        {u"\u201Elow\u201C", u"\"low\""},
+        {u"\u2018a\u2019 \u201Ab", u"'a' 'b"},
+        {u"`grave`", u"'grave'"},
+        {u"back\\slash 'apos'", u"back\\slash 'apos'"},
         {u"", u""},
     };
     for (const auto &c : cases)
@@ -60,8 +63,8 @@ TEST(SantiText, NormalisesQuotesWithoutBackslashes)
 TEST(ExifToolArguments, OrderAndConditions)
 {
     EXPECT_EQ(qpdfencryptor::exiftoolarguments("/p/x y.jpg", {"300", " A ", "T", "S", "sw"}),
-              (QStringList{"/p/x y.jpg", "-XResolution=300", "-YResolution=300", "-artist=A", "-author=A", "-xmp:title=T",
-                           "-xmp:subject=S", "-overwrite_original_in_place"}));
+              (QStringList{"/p/x y.jpg", "-XResolution=300", "-YResolution=300", "-artist=A", "-author=A",
+                           "-xmp:title=T", "-xmp:subject=S", "-overwrite_original_in_place"}));
     EXPECT_EQ(qpdfencryptor::exiftoolarguments("/p/x.jpg", {"", "  ", "", "\t", "sw"}),
               (QStringList{"/p/x.jpg", "-XResolution=", "-YResolution=", "-overwrite_original_in_place"}));
     const QStringList relative = qpdfencryptor::exiftoolarguments("-x.jpg", {"1", "", "", "", ""});
@@ -104,7 +107,8 @@ TEST_F(JpegMetadataTest, FallsBackToExiftoolWithAnArgumentList)
     QTemporaryDir fake;
     ASSERT_TRUE(QDir(fake.path()).mkpath("exiftool"));
     const QByteArray log = QFile::encodeName(path("args.log"));
-    ASSERT_TRUE(fx::writeScript(fake.filePath("exiftool/exiftool"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + "'\n"));
+    ASSERT_TRUE(
+        fx::writeScript(fake.filePath("exiftool/exiftool"), "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + log + "'\n"));
     setresourcesfolder(fake.path());
 
     const Status status = qpdfencryptor::updateexif(path("odd 'name'.jpg"), values);

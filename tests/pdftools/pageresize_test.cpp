@@ -115,7 +115,8 @@ TEST(PageResize, MediaBoxAndScaleFactorsFromTheTruncatedSourceSize)
         auto source = pageWithBox(c.box, c.rotate);
         auto resized = qpdfencryptor::resizepdfpage(firstPage(*source), c.width, c.height);
         ASSERT_TRUE(resized.document);
-        EXPECT_EQ(numbers(resized.page.getObjectHandle().getKey("/MediaBox")), (std::vector<double>{0, 0, c.boxW, c.boxH}))
+        EXPECT_EQ(numbers(resized.page.getObjectHandle().getKey("/MediaBox")),
+                  (std::vector<double>{0, 0, c.boxW, c.boxH}))
             << c.name;
         const auto cm = placementMatrix(resized.page);
         for (size_t i = 0; i < 6; ++i)

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
 namespace ck = sorrelin::checks;
@@ -20,7 +19,8 @@ namespace ck = sorrelin::checks;
 namespace {
 
 class PerlPdfVersionTest : public sorrelin::fixtures::FolderTest
-{};
+{
+};
 
 } // namespace
 
@@ -57,8 +57,8 @@ TEST_F(PerlPdfVersionTest, AHangingPerlEndsAtTheStopRequestAndLeavesTheFile)
     ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 2}));
     const QByteArray before = fx::fileBytes(path("doc.pdf"));
     Status status = Status::success();
-    const qint64 elapsed = fx::stoponcestarted(
-        started, [&] { status = qpdfencryptor::perlpdfversion(path("doc.pdf"), 4); });
+    const qint64 elapsed =
+        fx::stoponcestarted(started, [&] { status = qpdfencryptor::perlpdfversion(path("doc.pdf"), 4); });
     qputenv("PATH", savedPath);
     EXPECT_LT(elapsed, 5000);
     EXPECT_FALSE(status.ok());
@@ -88,7 +88,8 @@ TEST_F(PerlPdfVersionTest, RewritesOnlyTheFirstOccurrenceOnTheFirstLine)
 
 TEST_F(PerlPdfVersionTest, PatchesFilesWhoseNamesMeanSomethingToAShellOrToPerl)
 {
-    for (const char *name : {"a b.pdf", "it's \"quoted\".pdf", "$HOME;ls&`x`.pdf", "ends in a pipe |", "<in", " -n lead.pdf"}) {
+    for (const char *name :
+         {"a b.pdf", "it's \"quoted\".pdf", "$HOME;ls&`x`.pdf", "ends in a pipe |", "<in", " -n lead.pdf"}) {
         const QString file = path(QString::fromUtf8(name));
         ASSERT_TRUE(fx::writeBytes(file, "%PDF-1.3\nrest\n"));
         const Status status = qpdfencryptor::perlpdfversion(file, 7);
@@ -127,7 +128,8 @@ TEST_F(PerlPdfVersionTest, FailingOrMissingPerlLeavesTheFileAsItWas)
         QByteArray staleBackup;
     } cases[] = {
         {"moves the file aside, leaves a damaged one",
-         "#!/bin/sh\nfor f; do :; done\n/bin/mv \"$f\" \"${f}_orig.pdf\"\nprintf broken > \"$f\"\nexit 1\n", {}},
+         "#!/bin/sh\nfor f; do :; done\n/bin/mv \"$f\" \"${f}_orig.pdf\"\nprintf broken > \"$f\"\nexit 1\n",
+         {}},
         {"saves the first line, damages it in place",
          "#!/bin/sh\nfor f; do :; done\n/usr/bin/head -n 1 \"$f\" > \"${f}_orig.pdf\"\n"
          "printf '%%PDF-9' | /bin/dd of=\"$f\" conv=notrunc 2>/dev/null\nexit 1\n",

@@ -51,7 +51,8 @@ Picture gradient(int width, int height, double xdpi, double ydpi)
 } // namespace
 
 class JpegCodecTest : public sorrelin::fixtures::FolderTest
-{};
+{
+};
 
 TEST_F(JpegCodecTest, ColourSpacesDecodeToTheirKindAndOnlyYcbcrAndGreyCarryTheirData)
 {

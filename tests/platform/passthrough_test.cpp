@@ -65,7 +65,8 @@ std::set<int> rowfilters(const QByteArray &flate, size_t rowBytes, int height)
 {
     std::vector<unsigned char> rows((rowBytes + 1) * size_t(height));
     uLongf size = uLongf(rows.size());
-    if (uncompress(rows.data(), &size, reinterpret_cast<const Bytef *>(flate.constData()), uLong(flate.size())) != Z_OK ||
+    if (uncompress(rows.data(), &size, reinterpret_cast<const Bytef *>(flate.constData()), uLong(flate.size())) !=
+            Z_OK ||
         size != rows.size())
         return {};
     std::set<int> filters;
@@ -93,12 +94,19 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
     const auto mixed = [&](int i) {
         const int x = i % (3 * w) / 3, y = i / (3 * w);
         switch (y % 7) {
-        case 0: return 0;
-        case 1: case 2: return x * 7;
-        case 3: return x * 6;
-        case 4: return x < 18 ? x * 6 : 100;
-        case 5: return x * 6 + 6;
-        default: return x * 6;
+        case 0:
+            return 0;
+        case 1:
+        case 2:
+            return x * 7;
+        case 3:
+            return x * 6;
+        case 4:
+            return x < 18 ? x * 6 : 100;
+        case 5:
+            return x * 6 + 6;
+        default:
+            return x * 6;
         }
     };
     const struct
@@ -131,7 +139,11 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
          {.width = w, .height = h, .bitDepth = 1, .rows = bytes(5 * h, [](int i) { return i * 37; })},
          false},
         {"interlaced, every kind of row",
-         {.width = w, .height = h, .colourType = PNG_COLOR_TYPE_RGB, .interlaced = true, .rows = bytes(3 * w * h, mixed)},
+         {.width = w,
+          .height = h,
+          .colourType = PNG_COLOR_TYPE_RGB,
+          .interlaced = true,
+          .rows = bytes(3 * w * h, mixed)},
          false},
         {"palette with tRNS",
          {.width = w,
@@ -142,7 +154,10 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
           .rows = bytes(w * h, [](int i) { return i % 4; })},
          false},
         {"grey with alpha",
-         {.width = w, .height = h, .colourType = PNG_COLOR_TYPE_GRAY_ALPHA, .rows = bytes(2 * w * h, [](int i) { return i * 13; })},
+         {.width = w,
+          .height = h,
+          .colourType = PNG_COLOR_TYPE_GRAY_ALPHA,
+          .rows = bytes(2 * w * h, [](int i) { return i * 13; })},
          false},
     };
     for (const auto &c : cases) {

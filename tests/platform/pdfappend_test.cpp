@@ -75,7 +75,8 @@ Written contentsof(const QString &path, const QString &password)
             if (key != "/Length")
                 dict += key + " " + image.getDict().getKey(key).unparseResolved() + " ";
         const auto data = image.getRawStreamData();
-        written.images.push_back(dict + std::string(reinterpret_cast<const char *>(data->getBuffer()), data->getSize()));
+        written.images.push_back(dict +
+                                 std::string(reinterpret_cast<const char *>(data->getBuffer()), data->getSize()));
         written.boxes.push_back(page.getMediaBox().unparse());
         const auto drawn = page.getObjectHandle().getKey("/Contents").getStreamData(qpdf_dl_generalized);
         written.contents.push_back(std::string(reinterpret_cast<const char *>(drawn->getBuffer()), drawn->getSize()));
@@ -83,7 +84,6 @@ Written contentsof(const QString &path, const QString &password)
     written.info = opened.document->qpdf()->getTrailer().getKey("/Info").unparseResolved();
     return written;
 }
-
 
 } // namespace
 
@@ -131,7 +131,8 @@ TEST(PdfAppendTest, PagesAppendedToTheWrittenFileMatchAWholeWrite)
                 const QString shown = pc::showEncryption(appended, c.opener);
                 EXPECT_TRUE(shown.contains("R = 6")) << shown.toStdString();
                 EXPECT_TRUE(shown.contains("stream encryption method: AESv3")) << shown.toStdString();
-                EXPECT_TRUE(pc::showEncryption(appended, c.security.ownerPassword).contains("Supplied password is owner password"));
+                EXPECT_TRUE(pc::showEncryption(appended, c.security.ownerPassword)
+                                .contains("Supplied password is owner password"));
             }
         }
         ASSERT_TRUE(document.write(whole, c.security, {}).ok());
@@ -173,25 +174,35 @@ TEST(PdfAppendTest, AnythingButNewPagesOnTheSameFileWritesItWhole)
         bool appends;
     };
     const std::vector<Step> steps{
-        {"a picture page", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok()); }, plain, true},
-        {"the file replaced", [&](PdfOutputDocument &d) {
+        {"a picture page", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok()); }, plain,
+         true},
+        {"the file replaced",
+         [&](PdfOutputDocument &d) {
              ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok());
              // As a recompression replaces it: the same bytes, another file.
              ASSERT_TRUE(QFile::copy(out, out + ".new"));
              ASSERT_EQ(::rename(QFile::encodeName(out + ".new").constData(), QFile::encodeName(out).constData()), 0);
-         }, plain, false},
-        {"the file touched at its end", [&](PdfOutputDocument &d) {
+         },
+         plain, false},
+        {"the file touched at its end",
+         [&](PdfOutputDocument &d) {
              ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok());
              QFile file(out);
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
              ASSERT_TRUE(file.seek(file.size() - 2));
              ASSERT_EQ(file.write("\n\n"), 2);
-         }, plain, false},
-        {"another document's page", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPage(input, 0).ok()); }, plain, true},
-        {"a page of a later version", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPage(later, 0).ok()); }, plain, false},
-        {"a picture page after it", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok()); }, plain, true},
-        {"another protection", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok()); },
-         {"u", "o", false, false}, false},
+         },
+         plain, false},
+        {"another document's page", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPage(input, 0).ok()); }, plain,
+         true},
+        {"a page of a later version", [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPage(later, 0).ok()); }, plain,
+         false},
+        {"a picture page after it",
+         [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok()); }, plain, true},
+        {"another protection",
+         [&](PdfOutputDocument &d) { ASSERT_TRUE(d.appendPicturePage(picture, 50, 50).ok()); },
+         {"u", "o", false, false},
+         false},
         {"nothing new", [](PdfOutputDocument &) {}, {"u", "o", false, false}, false},
     };
     PdfOutputDocument document;

@@ -10,7 +10,8 @@ using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
 
 class PdfDocumentTest : public sorrelin::fixtures::FolderTest
-{};
+{
+};
 
 TEST_F(PdfDocumentTest, OpensPlainDocumentWithPagesAndInformation)
 {

@@ -72,11 +72,26 @@ TEST_F(PdfRenderTest, RendersThroughTheMediaBoxAt72DpiOnWhite)
         QPoint white; // outside it
     };
     const std::vector<Case> cases{
-        {"fractional media box", {.mediaBox = "[0 0 200.7 100.2]", .content = kRedCorner}, {200, 100}, {10, 90}, {150, 20}},
-        {"crop box hides the square", {.mediaBox = "[0 0 200 100]", .cropBox = "[50 0 200 100]", .content = kRedCorner},
-         {200, 100}, {10, 90}, {150, 20}},
-        {"turned a quarter", {.mediaBox = "[0 0 200 100]", .rotate = 90, .content = kRedCorner}, {100, 200}, {10, 10}, {90, 190}},
-        {"turned back", {.mediaBox = "[0 0 200 100]", .rotate = -90, .content = kRedCorner}, {100, 200}, {90, 190}, {10, 10}},
+        {"fractional media box",
+         {.mediaBox = "[0 0 200.7 100.2]", .content = kRedCorner},
+         {200, 100},
+         {10, 90},
+         {150, 20}},
+        {"crop box hides the square",
+         {.mediaBox = "[0 0 200 100]", .cropBox = "[50 0 200 100]", .content = kRedCorner},
+         {200, 100},
+         {10, 90},
+         {150, 20}},
+        {"turned a quarter",
+         {.mediaBox = "[0 0 200 100]", .rotate = 90, .content = kRedCorner},
+         {100, 200},
+         {10, 10},
+         {90, 190}},
+        {"turned back",
+         {.mediaBox = "[0 0 200 100]", .rotate = -90, .content = kRedCorner},
+         {100, 200},
+         {90, 190},
+         {10, 10}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,8 +112,9 @@ TEST_F(PdfRenderTest, RendersThroughTheMediaBoxAt72DpiOnWhite)
 
 TEST_F(PdfRenderTest, PagesOfALockedDocumentRenderWithThePasswordItWasOpenedWith)
 {
-    ASSERT_TRUE(fx::writePdf(path("locked.pdf"), {.pages = 2, .width = 300, .height = 200, .userPassword = "secret",
-                                                   .ownerPassword = "owner"}));
+    ASSERT_TRUE(
+        fx::writePdf(path("locked.pdf"),
+                     {.pages = 2, .width = 300, .height = 200, .userPassword = "secret", .ownerPassword = "owner"}));
     auto opened = PdfDocument::open(path("locked.pdf"), "secret");
     ASSERT_TRUE(opened.ok());
     PdfPageRenderer renderer(opened.document);

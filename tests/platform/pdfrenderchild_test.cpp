@@ -83,8 +83,9 @@ protected:
     }
     std::shared_ptr<PdfDocument> redcorner(const QString &name, const std::string &mediaBox, int side)
     {
-        return boxed(name, {{.mediaBox = mediaBox, .content = "1 0 0 rg 0 0 " + std::to_string(side) + " " +
-                                                              std::to_string(side) + " re f"}});
+        return boxed(name,
+                     {{.mediaBox = mediaBox,
+                       .content = "1 0 0 rg 0 0 " + std::to_string(side) + " " + std::to_string(side) + " re f"}});
     }
     QTemporaryDir dir;
 };
@@ -102,11 +103,21 @@ TEST_F(PdfRenderChildTest, PagesAreDrawnAtTheSizeAskedForThroughTheMediaBox)
     const std::string square = "1 0 0 rg 0 0 40 40 re f";
     const std::vector<Case> cases{
         {"twice the size", {.mediaBox = "[0 0 200 100]", .content = square}, {400, 200}, {20, 180}, {300, 40}},
-        {"fractional media box, half", {.mediaBox = "[0 0 200.7 100.2]", .content = square}, {100, 50}, {5, 45}, {75, 10}},
-        {"crop box hides the square", {.mediaBox = "[0 0 200 100]", .cropBox = "[50 0 200 100]", .content = square},
-         {100, 50}, {5, 45}, {75, 10}},
-        {"turned a quarter, axes apart", {.mediaBox = "[0 0 200 100]", .rotate = 90, .content = square}, {50, 300},
-         {5, 5}, {45, 290}},
+        {"fractional media box, half",
+         {.mediaBox = "[0 0 200.7 100.2]", .content = square},
+         {100, 50},
+         {5, 45},
+         {75, 10}},
+        {"crop box hides the square",
+         {.mediaBox = "[0 0 200 100]", .cropBox = "[50 0 200 100]", .content = square},
+         {100, 50},
+         {5, 45},
+         {75, 10}},
+        {"turned a quarter, axes apart",
+         {.mediaBox = "[0 0 200 100]", .rotate = 90, .content = square},
+         {50, 300},
+         {5, 5},
+         {45, 290}},
         {"one pixel", {.mediaBox = "[0 0 200 100]", .content = square}, {1, 1}, {-1, -1}, {-1, -1}},
     };
     for (const Case &c : cases) {
@@ -142,7 +153,7 @@ TEST_F(PdfRenderChildTest, PixelSizesForAResolutionStayUnderTheCap)
     const std::vector<Case> cases{
         {{612, 792}, 72, kMaxPixels, {612, 792}},
         {{612, 792}, 288, 100'000'000, {2448, 3168}},
-        {{595, 842}, 100, kMaxPixels, {826, 1169}},    // truncated
+        {{595, 842}, 100, kMaxPixels, {826, 1169}},         // truncated
         {{14400, 14400}, 288, 100'000'000, {10000, 10000}}, // the largest page, made smaller, square still
         {{14400, 100}, 288, 1'000'000, {12000, 83}},
         {{1, 1}, 1, kMaxPixels, {1, 1}}, // never empty
@@ -272,19 +283,19 @@ TEST_F(PdfRenderChildTest, TheRendererRefusesArgumentsItCannotUseAndBoundsItself
         return runchild(pagerenderprogram(), arguments, options).exitCode;
     };
     const auto args = [&](const QString &page, const QString &size, const QString &resolution) {
-        return QStringList{"--page", page, "--pages", "1", "--resolution", resolution, resolution, "--size", size, size,
-                           "--memory", QString::number(qint64(256) << 20), "--output", picture.path(), "--",
-                           path("huge.pdf")};
+        return QStringList{"--page",       page,           "--pages",  "1",
+                           "--resolution", resolution,     resolution, "--size",
+                           size,           size,           "--memory", QString::number(qint64(256) << 20),
+                           "--output",     picture.path(), "--",       path("huge.pdf")};
     };
     EXPECT_EQ(run(args("0", "720", "3.6")), pagerender::Done);
     // Started without our limit, it sets its own: the whole page does not fit in 256 MB.
     EXPECT_EQ(run(args("0", "14400", "72")), pagerender::Unrendered);
 
-    for (const QStringList &bad : {args("1", "720", "3.6"), args("-1", "720", "3.6"), args("0", "0", "3.6"),
-                                   args("0", "16385", "3.6"), args("0", "720", "0"), args("0", "720", "nan"),
-                                   args("0", "720", "inf"), args("0", "4294967297", "3.6"),
-                                   args("0", "720", "3.6") << "second.pdf",
-                                   args("0", "720", "3.6").mid(0, 12)})
+    for (const QStringList &bad :
+         {args("1", "720", "3.6"), args("-1", "720", "3.6"), args("0", "0", "3.6"), args("0", "16385", "3.6"),
+          args("0", "720", "0"), args("0", "720", "nan"), args("0", "720", "inf"), args("0", "4294967297", "3.6"),
+          args("0", "720", "3.6") << "second.pdf", args("0", "720", "3.6").mid(0, 12)})
         EXPECT_EQ(run(bad), pagerender::Usage) << bad.join(' ').toStdString();
 
     // Serving, it takes its pages from stdin, so the PDF must be a file, and a bad line ends it.
@@ -311,14 +322,14 @@ TEST_F(PdfRenderChildTest, ARowOfPagesSharesOneRendererAndAFailingPageCostsThatP
     const QString real = pagerenderprogram();
     QTemporaryDir resources;
     const QString log = resources.filePath("starts");
-    fakerenderer(resources.path(), "echo started >> '" + QFile::encodeName(log) + "'\nexec '" +
-                                       QFile::encodeName(real) + "' \"$@\"\n");
+    fakerenderer(resources.path(),
+                 "echo started >> '" + QFile::encodeName(log) + "'\nexec '" + QFile::encodeName(real) + "' \"$@\"\n");
     setresourcesfolder(resources.path());
 
     ASSERT_TRUE(redcorner("good.pdf", "[0 0 200 100]", 40));
     ASSERT_TRUE(fx::writeJpegImagePdf(path("hostile.pdf"), "/JBIG2Decode", 1));
-    ASSERT_TRUE(joinpages(path("row.pdf"), {path("good.pdf"), path("good.pdf"), path("hostile.pdf"),
-                                            path("good.pdf"), path("good.pdf")}));
+    ASSERT_TRUE(joinpages(path("row.pdf"), {path("good.pdf"), path("good.pdf"), path("hostile.pdf"), path("good.pdf"),
+                                            path("good.pdf")}));
     auto document = PdfDocument::open(path("row.pdf")).document;
     ASSERT_TRUE(document);
     {
@@ -361,8 +372,9 @@ TEST_F(PdfRenderChildTest, APageThatHangsTheRendererFailsAloneAndTheNextPageGets
                                        "  echo done\n"
                                        "done\n");
     setresourcesfolder(resources.path());
-    auto document = boxed("row.pdf", {{.mediaBox = "[0 0 1 1]"}, {.mediaBox = "[0 0 1 1]"}, {.mediaBox = "[0 0 1 1]"},
-                                      {.mediaBox = "[0 0 1 1]"}});
+    auto document = boxed(
+        "row.pdf",
+        {{.mediaBox = "[0 0 1 1]"}, {.mediaBox = "[0 0 1 1]"}, {.mediaBox = "[0 0 1 1]"}, {.mediaBox = "[0 0 1 1]"}});
     ASSERT_TRUE(document);
     PdfPageRenderer renderer(document);
     PdfRenderBounds bounds;

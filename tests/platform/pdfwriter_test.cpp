@@ -135,7 +135,6 @@ ssize_t failingwrite(int fd, const void *data, size_t length)
     return done;
 }
 
-
 } // namespace
 
 class PdfWriterTest : public sorrelin::fixtures::FolderTest
@@ -193,7 +192,8 @@ TEST_F(PdfWriterTest, PicturesGoInLosslesslyInTheirOwnKind)
 
         const QString folder = path(QString::fromUtf8(c.name));
         if (QByteArray(c.encoding) == "jpeg") {
-            EXPECT_EQ(pc::extractedJpeg(out, folder), c.picture.jpegData()) << "the JPEG data must be embedded as it is";
+            EXPECT_EQ(pc::extractedJpeg(out, folder), c.picture.jpegData())
+                << "the JPEG data must be embedded as it is";
         } else {
             const QImage extracted = pc::extractedImage(out, folder);
             if (c.picture.kind() == Picture::Kind::Rgb)
@@ -213,8 +213,8 @@ TEST_F(PdfWriterTest, CcittDataDecodesToTheSameBlackAndWhite)
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(mono), 301, 97).ok());
     ASSERT_TRUE(document.write(path("fax.pdf"), {}, {}).ok());
     ASSERT_EQ(pc::imageList(path("fax.pdf")).at(0).enc, "ccitt");
-    const pc::ToolRun rendered = pc::runTool("pdftoppm", {"-r", "288", "-gray", "-png", "-singlefile", path("fax.pdf"),
-                                                      path("fax")});
+    const pc::ToolRun rendered =
+        pc::runTool("pdftoppm", {"-r", "288", "-gray", "-png", "-singlefile", path("fax.pdf"), path("fax")});
     ASSERT_EQ(rendered.exitCode, 0) << rendered.err.constData();
     const QImage page = QImage(path("fax.png")).convertToFormat(QImage::Format_Grayscale8);
     ASSERT_EQ(page.size(), mono.size() * 4);
@@ -232,8 +232,8 @@ TEST_F(PdfWriterTest, PagesTakeTheirSizeInPointsWhateverThePicture)
         double width, height;
         const char *shown;
     };
-    const std::vector<Size> sizes{{612, 792, "612 x 792 pts"}, {419.5, 595.25, "419.5 x 595.25 pts"},
-                                  {2.125, 10000, "2.125 x 10000 pts"}};
+    const std::vector<Size> sizes{
+        {612, 792, "612 x 792 pts"}, {419.5, 595.25, "419.5 x 595.25 pts"}, {2.125, 10000, "2.125 x 10000 pts"}};
     PdfOutputDocument document;
     for (const Size &size : sizes)
         ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(20, 10)), size.width, size.height).ok());
@@ -266,8 +266,8 @@ TEST_F(PdfWriterTest, UnusablePagesAreRefusedAndLeaveTheDocumentAsItWas)
 TEST_F(PdfWriterTest, InformationIsWrittenAndEmptyTextsLeftOut)
 {
     PdfOutputDocument document;
-    document.setInfo({.title = "Quarterly – Ü", .subject = "Scans", .author = "", .creator = "Sorrelin",
-                      .producer = "Sorrelin"});
+    document.setInfo(
+        {.title = "Quarterly – Ü", .subject = "Scans", .author = "", .creator = "Sorrelin", .producer = "Sorrelin"});
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(4, 4)), 72, 72).ok());
     ASSERT_TRUE(document.write(path("info.pdf"), {}, {}).ok());
     const auto info = pc::pdfInfo(path("info.pdf"));
@@ -308,14 +308,15 @@ TEST_F(PdfWriterTest, PasswordsEncryptWithAes256AndTheAskedPermissions)
         EXPECT_TRUE(asUser.contains("R = 6")) << asUser.toStdString();
         EXPECT_TRUE(asUser.contains("file encryption method: AESv3"));
         EXPECT_TRUE(asUser.contains("Supplied password is user password"));
-        EXPECT_TRUE(asUser.contains(QStringLiteral("extract for any purpose: ")
-                                    + (c.security.allowCopy ? "allowed" : "not allowed")));
-        EXPECT_TRUE(asUser.contains(QStringLiteral("print high resolution: ")
-                                    + (c.security.allowPrint ? "allowed" : "not allowed")));
+        EXPECT_TRUE(asUser.contains(QStringLiteral("extract for any purpose: ") +
+                                    (c.security.allowCopy ? "allowed" : "not allowed")));
+        EXPECT_TRUE(asUser.contains(QStringLiteral("print high resolution: ") +
+                                    (c.security.allowPrint ? "allowed" : "not allowed")));
         EXPECT_TRUE(asUser.contains("modify anything: allowed"));
 
         if (!c.security.ownerPassword.isEmpty()) {
-            EXPECT_TRUE(pc::showEncryption(out, c.security.ownerPassword).contains("Supplied password is owner password"));
+            EXPECT_TRUE(
+                pc::showEncryption(out, c.security.ownerPassword).contains("Supplied password is owner password"));
         }
         if (!opener.isEmpty()) {
             EXPECT_TRUE(PdfDocument::open(out).locked());
@@ -351,7 +352,8 @@ TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
     ASSERT_TRUE(fx::writePdf(path("input.pdf"), {.pages = 2}));
     ASSERT_TRUE(fx::writeBytes(path("earlier.pdf"), "earlier contents"));
     ASSERT_TRUE(QFile::link(path("input.pdf"), path("link.pdf")));
-    ASSERT_EQ(::link(QFile::encodeName(path("input.pdf")).constData(), QFile::encodeName(path("hard.pdf")).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(path("input.pdf")).constData(), QFile::encodeName(path("hard.pdf")).constData()),
+              0);
     QDir(dir.path()).mkdir("folder.pdf");
     const QByteArray input = fx::fileBytes(path("input.pdf"));
     const QStringList inputs{QFileInfo(path("input.pdf")).canonicalFilePath()};

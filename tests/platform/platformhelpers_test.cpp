@@ -25,7 +25,8 @@ TEST(TempFiles, PrivateFolderAndFilesAreTheOwnersAlone)
 {
     const QString folder = privatetempfolder();
     ASSERT_FALSE(folder.isEmpty());
-    EXPECT_EQ(QFileInfo(folder).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(privatetempfolder(), folder);
 
     QString path;
@@ -64,16 +65,16 @@ TEST(TempFiles, FoldersOfEndedProcessesAreRemovedAtStart)
     const QString killed = killedprocessfolder(temp.path());
     ASSERT_TRUE(QFileInfo(killed + "/pictures").isFile()) << killed.toStdString();
     const QStringList stay{
-        tempfolderprefix() + "mine",   // this process's own
-        "sorrelin-1-running",          // a process that is running
-        "sorrelin-XyZ123",             // no process id: not known to be ours
-        "sorrelinish-99999999-other",  // not ours at all
+        tempfolderprefix() + "mine",  // this process's own
+        "sorrelin-1-running",         // a process that is running
+        "sorrelin-XyZ123",            // no process id: not known to be ours
+        "sorrelinish-99999999-other", // not ours at all
     };
     for (const QString &name : stay)
         ASSERT_TRUE(QDir(temp.path()).mkdir(name));
     QTemporaryDir elsewhere;
-    ASSERT_TRUE(QFile::link(elsewhere.path(), QFileInfo(killed).fileName().replace("Ab12Cd", "link")
-                                                  .prepend(temp.path() + '/')));
+    ASSERT_TRUE(QFile::link(elsewhere.path(),
+                            QFileInfo(killed).fileName().replace("Ab12Cd", "link").prepend(temp.path() + '/')));
 
     EXPECT_EQ(removestaletempfolders(), 1);
     qputenv("TMPDIR", savedTmp);
@@ -181,7 +182,8 @@ TEST(ChildProcess, RemovesTheNamedEnvironmentVariables)
     qputenv("SORRELIN_PROBE", "1");
     ChildOptions options;
     options.unsetEnvironment = {QStringLiteral("SORRELIN_PROBE")};
-    const ChildResult run = runchild(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo ${SORRELIN_PROBE:-unset}")}, options);
+    const ChildResult run = runchild(QStringLiteral("sh"),
+                                     {QStringLiteral("-c"), QStringLiteral("echo ${SORRELIN_PROBE:-unset}")}, options);
     qunsetenv("SORRELIN_PROBE");
     EXPECT_EQ(run.standardOutput, QByteArray("unset\n"));
 }

@@ -59,7 +59,8 @@ QRgb grey(int v)
 } // namespace
 
 class PngCodecTest : public sorrelin::fixtures::FolderTest
-{};
+{
+};
 
 TEST_F(PngCodecTest, EveryColourTypeAndDepthDecodesToItsKindOnWhite)
 {

@@ -79,7 +79,8 @@ QByteArray withTag(QByteArray tiff, uint16_t tag, uint32_t value)
 } // namespace
 
 class TiffDecoderTest : public sorrelin::fixtures::FolderTest
-{};
+{
+};
 
 TEST_F(TiffDecoderTest, BilevelImagesStayOneBitInEveryCodingAndLayout)
 {

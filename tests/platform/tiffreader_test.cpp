@@ -12,7 +12,8 @@ using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
 
 class TiffReaderTest : public sorrelin::fixtures::FolderTest
-{};
+{
+};
 
 TEST_F(TiffReaderTest, CountsImagesAndReadsEachImagesStructure)
 {
@@ -49,7 +50,10 @@ TEST_F(TiffReaderTest, ResolutionKeepsBothAxesAndItsUnit)
     };
     const Case cases[] = {
         {{.xResolution = 204, .yResolution = 98}, 204, 98, ResolutionUnit::Inch},
-        {{.xResolution = 118.11f, .yResolution = 118.11f, .resolutionUnit = 3}, 118.11, 118.11, ResolutionUnit::Centimetre},
+        {{.xResolution = 118.11f, .yResolution = 118.11f, .resolutionUnit = 3},
+         118.11,
+         118.11,
+         ResolutionUnit::Centimetre},
         {{.xResolution = 1, .yResolution = 2, .resolutionUnit = 1}, 1, 2, ResolutionUnit::None},
     };
     for (const Case &c : cases) {

@@ -18,7 +18,8 @@ namespace fx = sorrelin::fixtures;
 namespace {
 
 class PageRenderTest : public fx::FolderTest
-{};
+{
+};
 
 int greyat(const QImage &image, int x, int y)
 {

@@ -32,8 +32,8 @@ TEST(TiffReadPlanTest, RatioOfTheLargerSidesChoosesTheRead)
     };
     for (const Case &c : cases) {
         const TiffReadPlan plan = tiffreadplan(c.picture, c.pane, c.road);
-        EXPECT_EQ(plan, c.expected) << c.picture.width() << "x" << c.picture.height() << " in " << c.pane.width()
-                                    << "x" << c.pane.height() << ": ratio " << plan.ratio << " factor " << plan.factor;
+        EXPECT_EQ(plan, c.expected) << c.picture.width() << "x" << c.picture.height() << " in " << c.pane.width() << "x"
+                                    << c.pane.height() << ": ratio " << plan.ratio << " factor " << plan.factor;
     }
     EXPECT_EQ(tiffreadplan({2000, 1500}, {600, 800}, TiffRoad::Rerender).step(), 1);
     EXPECT_EQ(tiffreadplan({4000, 3000}, pane, TiffRoad::FirstShowing).step(), 4);
@@ -42,10 +42,10 @@ TEST(TiffReadPlanTest, RatioOfTheLargerSidesChoosesTheRead)
 TEST(PreviewFormatTest, EndingsInAnyCase)
 {
     const std::pair<const char *, PreviewFormat> cases[] = {
-        {"a.jpg", PreviewFormat::Jpeg},   {"a.JPEG", PreviewFormat::Jpeg}, {"a.Jfif", PreviewFormat::Jpeg},
-        {"a.tif", PreviewFormat::Tiff},   {"a.Tiff", PreviewFormat::Tiff}, {"a.PNG", PreviewFormat::Png},
-        {"a.pdf", PreviewFormat::Pdf},    {"a.PDF", PreviewFormat::Pdf},   {"a.tiff.bak", PreviewFormat::None},
-        {"a.jpe", PreviewFormat::None},   {"", PreviewFormat::None},       {"pdf", PreviewFormat::None},
+        {"a.jpg", PreviewFormat::Jpeg}, {"a.JPEG", PreviewFormat::Jpeg}, {"a.Jfif", PreviewFormat::Jpeg},
+        {"a.tif", PreviewFormat::Tiff}, {"a.Tiff", PreviewFormat::Tiff}, {"a.PNG", PreviewFormat::Png},
+        {"a.pdf", PreviewFormat::Pdf},  {"a.PDF", PreviewFormat::Pdf},   {"a.tiff.bak", PreviewFormat::None},
+        {"a.jpe", PreviewFormat::None}, {"", PreviewFormat::None},       {"pdf", PreviewFormat::None},
     };
     for (const auto &[name, format] : cases)
         EXPECT_EQ(previewformat(QString::fromLatin1(name)), format) << name;

@@ -28,12 +28,12 @@ namespace {
 
 struct Final
 {
-    QString images;               // pdfimages -list
-    QStringList stored;           // md5 of each image as stored (decrypted)
-    QStringList decoded;          // md5 of each image as pdfimages decodes it
-    QString info;                 // pdfinfo without its dates
-    QString encryption;           // qpdf --show-encryption
-    QByteArray header;            // the file's first line
+    QString images;      // pdfimages -list
+    QStringList stored;  // md5 of each image as stored (decrypted)
+    QStringList decoded; // md5 of each image as pdfimages decodes it
+    QString info;        // pdfinfo without its dates
+    QString encryption;  // qpdf --show-encryption
+    QByteArray header;   // the file's first line
 };
 
 Final finalfile(const QString &pdf, const QString &password)
@@ -43,17 +43,21 @@ Final finalfile(const QString &pdf, const QString &password)
     f.images = tool(QStringLiteral("pdfimages"), withPassword + QStringList{QStringLiteral("-list"), pdf});
     f.info = tool(QStringLiteral("pdfinfo"), withPassword + QStringList{pdf});
     f.info.remove(QRegularExpression(QStringLiteral("(CreationDate|ModDate):[^\n]*\n")));
-    f.encryption = tool(QStringLiteral("qpdf"), {QStringLiteral("--password-file=-"), QStringLiteral("--show-encryption"), pdf},
-                        nullptr, password.toUtf8());
+    f.encryption =
+        tool(QStringLiteral("qpdf"), {QStringLiteral("--password-file=-"), QStringLiteral("--show-encryption"), pdf},
+             nullptr, password.toUtf8());
     for (const auto &image : checks::imageStreams(pdf, password))
-        f.stored << image.filter + QString::number(image.width) + u'x' + QString::number(image.height) + u' '
-                         + QString::fromLatin1(QCryptographicHash::hash(image.raw, QCryptographicHash::Md5).toHex());
+        f.stored << image.filter + QString::number(image.width) + u'x' + QString::number(image.height) + u' ' +
+                        QString::fromLatin1(QCryptographicHash::hash(image.raw, QCryptographicHash::Md5).toHex());
     QTemporaryDir folder;
-    tool(QStringLiteral("pdfimages"), withPassword + QStringList{QStringLiteral("-png"), pdf, folder.filePath("image")});
+    tool(QStringLiteral("pdfimages"),
+         withPassword + QStringList{QStringLiteral("-png"), pdf, folder.filePath("image")});
     for (const QString &name : QDir(folder.path()).entryList(QDir::Files, QDir::Name)) {
         QFile decoded(folder.filePath(name));
         if (decoded.open(QIODevice::ReadOnly))
-            f.decoded << name + u' ' + QString::fromLatin1(QCryptographicHash::hash(decoded.readAll(), QCryptographicHash::Md5).toHex());
+            f.decoded << name + u' ' +
+                             QString::fromLatin1(
+                                 QCryptographicHash::hash(decoded.readAll(), QCryptographicHash::Md5).toHex());
     }
     QFile file(pdf);
     if (file.open(QIODevice::ReadOnly))
@@ -64,9 +68,9 @@ Final finalfile(const QString &pdf, const QString &password)
 struct RowCase
 {
     const char *name;
-    int pages;       // of the TIFF
+    int pages;         // of the TIFF
     const char *range; // empty: all
-    int level;       // compression level row
+    int level;         // compression level row
     const char *password;
     fx::TiffPage page;
     int appended; // write steps that only added to the file
@@ -258,7 +262,8 @@ TEST(AppendedWrites, EachMergedRowIsAppendedAndTheMergedFileIsTheSameAsWithWhole
         EXPECT_EQ(appended.stored.size(), 3);
         expectsame(appended, whole);
         EXPECT_EQ(notes[0].size(), 10);
-        EXPECT_TRUE(notes[0].contains(QStringLiteral("7 /Text Note on page 3 A. Author D:20240101120000Z"))) << notes[0].join(u'\n').toStdString();
+        EXPECT_TRUE(notes[0].contains(QStringLiteral("7 /Text Note on page 3 A. Author D:20240101120000Z")))
+            << notes[0].join(u'\n').toStdString();
         EXPECT_EQ(notes[0], notes[1]);
         EXPECT_EQ(texts[0], texts[1]);
         EXPECT_TRUE(texts[0].join(u' ').contains(QStringLiteral("Page 3"))) << texts[0].join(u'|').toStdString();

@@ -2,8 +2,8 @@
 
 #include "inputlist/jobtable.h"
 #include "options/popuplists.h"
-#include "runs/mergeworker.h"
 #include "platform/pause.h"
+#include "runs/mergeworker.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
 
@@ -57,8 +57,11 @@ TEST(MergeRun, EverySelectedPageGoesIntoOneFile)
     // The 300-dpi scan pages keep their physical size, as on the split road.
     const auto info = checks::pdfInfo(out, true);
     EXPECT_EQ(checks::pageSize(info, 1), QSizeF(612, 792));
-    for (const auto &[key, value] : {std::pair{"Title", "Everything"}, {"Author", "A. Author"}, {"Creator", "Sorrelin"},
-                                     {"Producer", "Sorrelin"}, {"PDF version", "1.6"}})
+    for (const auto &[key, value] : {std::pair{"Title", "Everything"},
+                                     {"Author", "A. Author"},
+                                     {"Creator", "Sorrelin"},
+                                     {"Producer", "Sorrelin"},
+                                     {"PDF version", "1.6"}})
         EXPECT_EQ(info.value(QString::fromUtf8(key)), QString::fromUtf8(value)) << key;
     const QString text = tool(QStringLiteral("pdftotext"), {out, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Page 2")) && text.contains(QStringLiteral("Page 3")));
@@ -209,8 +212,8 @@ TEST(MergeRun, PercentageOfPdfPagesIsAFactorFirst)
     ASSERT_TRUE(fx::writePdf(f.inputPath("small.pdf"), fx::PdfOptions{1, 100, 200}));
     ASSERT_TRUE(fx::writePdf(f.dir.filePath("upright.pdf"), fx::PdfOptions{1}));
     int code = 0;
-    tool(QStringLiteral("qpdf"), {QStringLiteral("--rotate=+90"), f.dir.filePath("upright.pdf"), f.inputPath("turned.pdf")},
-         &code);
+    tool(QStringLiteral("qpdf"),
+         {QStringLiteral("--rotate=+90"), f.dir.filePath("upright.pdf"), f.inputPath("turned.pdf")}, &code);
     ASSERT_EQ(code, 0);
     f.add(QStringLiteral("small.pdf"));
     f.add(QStringLiteral("turned.pdf"));

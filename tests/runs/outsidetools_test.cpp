@@ -42,8 +42,8 @@ protected:
     void fakeqf(const QByteArray &script)
     {
         if (!script.isEmpty()) {
-            ASSERT_TRUE(fx::writeScript(fake.filePath("qf"),
-                                        "#!/bin/sh\n[ \"$1\" = --unchanged-exit ] && shift\n" + script));
+            ASSERT_TRUE(
+                fx::writeScript(fake.filePath("qf"), "#!/bin/sh\n[ \"$1\" = --unchanged-exit ] && shift\n" + script));
         }
         setresourcesfolder(fake.path());
     }

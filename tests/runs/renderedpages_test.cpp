@@ -64,10 +64,10 @@ TEST(RenderedPages, PdfPagesBecomePageFilesOfThePlannedSizeAndResolution)
         EXPECT_GT(darkpixels(page), 20) << "the page's text shows";
         // The pixels poppler's own tool draws at that size: drawn there, not scaled to it.
         int code = -1;
-        tool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                          QStringLiteral("-scale-to-x"), QString::number(c.pixels.width()),
-                                          QStringLiteral("-scale-to-y"), QString::number(c.pixels.height()),
-                                          f.inputPath("doc.pdf"), f.dir.filePath("reference")},
+        tool(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-scale-to-x"),
+              QString::number(c.pixels.width()), QStringLiteral("-scale-to-y"), QString::number(c.pixels.height()),
+              f.inputPath("doc.pdf"), f.dir.filePath("reference")},
              &code);
         ASSERT_EQ(code, 0);
         const QImage reference(f.dir.filePath("reference.png"));

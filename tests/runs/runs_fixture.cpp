@@ -76,8 +76,8 @@ RunFixture::Trace RunFixture::tracedrun()
 
 QString tool(const QString &program, const QStringList &arguments, int *code, const QByteArray &input)
 {
-    const checks::ToolRun run =
-        checks::runTool(program, arguments, {.standardInput = input + '\n', .mergeChannels = true, .timeLimitMs = 60000});
+    const checks::ToolRun run = checks::runTool(
+        program, arguments, {.standardInput = input + '\n', .mergeChannels = true, .timeLimitMs = 60000});
     if (code)
         *code = run.exitCode;
     return run.text();

@@ -100,8 +100,12 @@ TEST(SplitRun, ImageInputsBecomeOnePdfEachOnTwoWorkers)
     }
 
     const auto info = ck::pdfInfo(f.outPath("scan.PDF"));
-    for (const auto &[key, value] : {std::pair{"Title", "Quarterly scans"}, {"Subject", "Tax year"}, {"Author", "A. Author"},
-                                     {"Creator", "Sorrelin"}, {"Producer", "Sorrelin"}, {"PDF version", "1.4"}})
+    for (const auto &[key, value] : {std::pair{"Title", "Quarterly scans"},
+                                     {"Subject", "Tax year"},
+                                     {"Author", "A. Author"},
+                                     {"Creator", "Sorrelin"},
+                                     {"Producer", "Sorrelin"},
+                                     {"PDF version", "1.4"}})
         EXPECT_EQ(info.value(QString::fromUtf8(key)), QString::fromUtf8(value)) << key;
     EXPECT_FALSE(info.contains(QStringLiteral("Keywords")));
 }
@@ -239,7 +243,8 @@ TEST(SplitRun, MissingInputsAndFailedPagesAreReportedWhileTheRowIsWritten)
 
     ASSERT_TRUE(f.run());
     const QString status = f.controller.display().statustext;
-    EXPECT_TRUE(status.startsWith(QStringLiteral("All Done\nThese TIFFs could not be processed\n\n"))) << status.toStdString();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("All Done\nThese TIFFs could not be processed\n\n")))
+        << status.toStdString();
     EXPECT_TRUE(status.contains(f.inputPath("two.tif")));
     // An input that vanished after it was added is a failure too, not only a line of the log.
     EXPECT_TRUE(status.contains(f.inputPath("gone.tif")));
@@ -384,8 +389,11 @@ TEST(SplitRun, PageFilesForJpgAndPng)
     const QImage rendered(f.outPath("scan_1/scan 1.JPG"));
     EXPECT_EQ(rendered.size(), QSize(612, 792));
     const QJsonObject exif = ck::exifTags(f.outPath("scan/scan 09.JPG"));
-    for (const auto &[tag, value] : {std::pair{"Artist", "A. Author"}, {"Creator", "A. Author"}, {"XResolution", "200"},
-                                     {"YResolution", "200"}, {"EncodingProcess", "Progressive DCT, Huffman coding"}})
+    for (const auto &[tag, value] : {std::pair{"Artist", "A. Author"},
+                                     {"Creator", "A. Author"},
+                                     {"XResolution", "200"},
+                                     {"YResolution", "200"},
+                                     {"EncodingProcess", "Progressive DCT, Huffman coding"}})
         EXPECT_EQ(ck::exifValue(exif, QString::fromUtf8(tag)), QString::fromUtf8(value)) << tag;
     // The encoder writes no resolution of its own: JFIF gives the aspect ratio only, so no
     // viewer finds a size other than the stamped one.
@@ -473,8 +481,8 @@ TEST(SplitRun, PercentageScalesATurnedPdfPageAsItIsShown)
     RunFixture f;
     ASSERT_TRUE(fx::writePdf(f.dir.filePath("upright.pdf"), fx::PdfOptions{1}));
     int code = 0;
-    tool(QStringLiteral("qpdf"), {QStringLiteral("--rotate=+90"), f.dir.filePath("upright.pdf"), f.inputPath("turned.pdf")},
-         &code);
+    tool(QStringLiteral("qpdf"),
+         {QStringLiteral("--rotate=+90"), f.dir.filePath("upright.pdf"), f.inputPath("turned.pdf")}, &code);
     ASSERT_EQ(code, 0);
     f.add(QStringLiteral("turned.pdf"));
     f.options.resizeby = row(resizebyRows(), "Percentage");

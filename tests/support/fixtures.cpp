@@ -52,7 +52,8 @@ bool writeTiff(const QString &path, int pages, const TiffPage &page)
                                        .height = page.height,
                                        .bitsPerSample = page.bitsPerSample,
                                        .samplesPerPixel = page.samplesPerPixel,
-                                       .photometric = page.samplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK,
+                                       .photometric =
+                                           page.samplesPerPixel == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK,
                                        .tileSize = page.tiled ? 16 : 0,
                                        .xResolution = page.xResolution,
                                        .yResolution = page.yResolution,
@@ -139,16 +140,16 @@ bool writePdf(const QString &path, const PdfOptions &options)
         QPDF pdf;
         pdf.emptyPDF();
         QPDFPageDocumentHelper pages(pdf);
-        QPDFObjectHandle font = pdf.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+        QPDFObjectHandle font =
+            pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
         QPDFObjectHandle state = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /ExtGState /CA 0.5 >>"));
         for (int n = 1; n <= options.pages; ++n) {
-            const std::string content =
-                "BT /F1 24 Tf 72 " + QUtil::double_to_string(options.height - 100, 0) + " Td (Page " + std::to_string(n) + ") Tj ET";
+            const std::string content = "BT /F1 24 Tf 72 " + QUtil::double_to_string(options.height - 100, 0) +
+                                        " Td (Page " + std::to_string(n) + ") Tj ET";
             QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content);
-            QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-                "<< /Type /Page /MediaBox [0 0 " + QUtil::double_to_string(options.width) + " " +
-                QUtil::double_to_string(options.height) + "] >>"));
+            QPDFObjectHandle page = pdf.makeIndirectObject(
+                QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + QUtil::double_to_string(options.width) +
+                                        " " + QUtil::double_to_string(options.height) + "] >>"));
             QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
             fonts.replaceKey("/F1", font);
             QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
@@ -159,11 +160,12 @@ bool writePdf(const QString &path, const PdfOptions &options)
                 resources.replaceKey("/ExtGState", states);
                 const std::string number = std::to_string(n);
                 QPDFObjectHandle note = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-                    "<< /Type /Annot /Subtype /Text /Rect [72 72 92 92] /Contents (Note on page " + number
-                    + ") /T (A. Author) /M (D:20240101120000Z) >>"));
+                    "<< /Type /Annot /Subtype /Text /Rect [72 72 92 92] /Contents (Note on page " + number +
+                    ") /T (A. Author) /M (D:20240101120000Z) >>"));
                 QPDFObjectHandle link = pdf.makeIndirectObject(QPDFObjectHandle::parse(
                     "<< /Type /Annot /Subtype /Link /Rect [72 100 200 120] /Border [0 0 0] /A << /S /URI /URI "
-                    "(https://example.org/page" + number + ") >> >>"));
+                    "(https://example.org/page" +
+                    number + ") >> >>"));
                 QPDFObjectHandle annots = QPDFObjectHandle::newArray();
                 annots.appendItem(note);
                 annots.appendItem(link);
@@ -181,7 +183,8 @@ bool writePdf(const QString &path, const PdfOptions &options)
         // QPDFWriter keeps the file name and password pointers: keep their buffers alive.
         const QByteArray fileName = QFile::encodeName(path);
         const std::string user = options.userPassword.toStdString();
-        const std::string owner = (options.ownerPassword.isEmpty() ? options.userPassword : options.ownerPassword).toStdString();
+        const std::string owner =
+            (options.ownerPassword.isEmpty() ? options.userPassword : options.ownerPassword).toStdString();
         QPDFWriter writer(pdf, fileName.constData());
         if (!user.empty() || !owner.empty()) {
             writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), true, true, true, true, true, true,

@@ -37,7 +37,7 @@ struct PdfOptions
     int pages = 1;
     double width = 612;
     double height = 792;
-    QString userPassword;  // non-empty: an open password is needed
+    QString userPassword; // non-empty: an open password is needed
     QString ownerPassword;
     QString title;
     // Each page also gets a note and a link annotation (strings, an action), and all pages
@@ -56,7 +56,7 @@ bool writeJpegImagePdf(const QString &path, const char *filter = "/DCTDecode", i
 struct BoxedPage
 {
     std::string mediaBox = "[0 0 200 100]"; // empty: none on the page
-    std::string cropBox;                   // empty: none
+    std::string cropBox;                    // empty: none
     int rotate = 0;
     std::string content; // page content stream
 };

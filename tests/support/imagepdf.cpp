@@ -83,8 +83,8 @@ bool writeImagePdf(const QString &path, const ImagePdfOptions &o)
         QPDF pdf;
         pdf.emptyPDF();
         QPDFPageDocumentHelper pages(pdf);
-        QPDFObjectHandle font = pdf.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+        QPDFObjectHandle font =
+            pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
         for (int n = 1; n <= o.pages; ++n) {
             QPDFObjectHandle image;
             const int components = o.indexed ? 1 : o.components;
@@ -122,11 +122,12 @@ bool writeImagePdf(const QString &path, const ImagePdfOptions &o)
                 dict.replaceKey("/ColorSpace", space);
             } else {
                 dict.replaceKey("/ColorSpace",
-                                QPDFObjectHandle::newName(components == 1 || o.bitsPerComponent == 1 ? "/DeviceGray" : "/DeviceRGB"));
+                                QPDFObjectHandle::newName(components == 1 || o.bitsPerComponent == 1 ? "/DeviceGray"
+                                                                                                     : "/DeviceRGB"));
             }
             if (o.softMask) {
-                QPDFObjectHandle mask = QPDFObjectHandle::newStream(
-                    &pdf, deflate(photoPixels(o.imageWidth, o.imageHeight, 1, 99)));
+                QPDFObjectHandle mask =
+                    QPDFObjectHandle::newStream(&pdf, deflate(photoPixels(o.imageWidth, o.imageHeight, 1, 99)));
                 QPDFObjectHandle md = mask.getDict();
                 md.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
                 md.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));

@@ -16,13 +16,13 @@ struct ImagePdfOptions
     double pageHeight = 792;
     int imageWidth = 1275; // pixels: 150 dpi across a Letter page
     int imageHeight = 1650;
-    int components = 3; // 1 grey, 3 RGB
+    int components = 3;       // 1 grey, 3 RGB
     int bitsPerComponent = 8; // 8, or 1 for a black-and-white image (Flate only)
     ImageFilter filter = ImageFilter::Flate;
     int jpegQuality = 95;
-    bool softMask = false;     // give the image a grey /SMask
-    bool indexed = false;      // an /Indexed colour space over RGB (8-bit samples)
-    QString userPassword;      // non-empty: an open password is needed
+    bool softMask = false; // give the image a grey /SMask
+    bool indexed = false;  // an /Indexed colour space over RGB (8-bit samples)
+    QString userPassword;  // non-empty: an open password is needed
     QString ownerPassword;
     bool allowPrint = true;
     bool allowCopy = true;

@@ -33,10 +33,10 @@ bool writeShadedPdf(const QString &path, const ShadedPdf &options)
             page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
             if (!options.cropBox.isEmpty()) {
                 const QRect c = options.cropBox;
-                page.replaceKey("/CropBox", QPDFObjectHandle::parse("[" + std::to_string(c.left()) + " " +
-                                                                   std::to_string(c.top()) + " " +
-                                                                   std::to_string(c.left() + c.width()) + " " +
-                                                                   std::to_string(c.top() + c.height()) + "]"));
+                page.replaceKey("/CropBox",
+                                QPDFObjectHandle::parse("[" + std::to_string(c.left()) + " " + std::to_string(c.top()) +
+                                                        " " + std::to_string(c.left() + c.width()) + " " +
+                                                        std::to_string(c.top() + c.height()) + "]"));
             }
             pages.addPage(page, false);
         }

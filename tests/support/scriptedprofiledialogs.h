@@ -32,7 +32,8 @@ public:
 };
 
 // `Base` is ProfileDialogs or an interface derived from it.
-template <typename Base = ProfileDialogs> class ScriptedProfileDialogs : public Base
+template <typename Base = ProfileDialogs>
+class ScriptedProfileDialogs : public Base
 {
 public:
     void showMessage(const QString &text) override
@@ -64,7 +65,8 @@ public:
     std::vector<OpenDialogRequest> openRequests;
 
 protected:
-    template <typename T> static std::optional<T> take(QList<std::optional<T>> &queue)
+    template <typename T>
+    static std::optional<T> take(QList<std::optional<T>> &queue)
     {
         return queue.isEmpty() ? std::nullopt : queue.takeFirst();
     }

@@ -26,7 +26,8 @@ int main(int argc, char **argv)
         setenv("XDG_CACHE_HOME", (base + "/.cache").constData(), 1);
         if (!getenv("XDG_RUNTIME_DIR")) {
             QDir(home.path()).mkpath("run");
-            QFile::setPermissions(home.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(home.filePath("run"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
             setenv("XDG_RUNTIME_DIR", (base + "/run").constData(), 1);
         }
     }

@@ -17,7 +17,8 @@ namespace {
 
 QByteArray fuzzcase(const char *name)
 {
-    return sorrelin::fixtures::fileBytes(QDir(QStringLiteral(SORRELIN_FUZZCASES_DIR)).filePath(QString::fromLatin1(name)));
+    return sorrelin::fixtures::fileBytes(
+        QDir(QStringLiteral(SORRELIN_FUZZCASES_DIR)).filePath(QString::fromLatin1(name)));
 }
 
 TEST(QfFuzzCases, ImageWhoseSidesMultiplyBeyondSixtyFourBitsStaysAsItIs)

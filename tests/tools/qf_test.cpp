@@ -1,8 +1,8 @@
 // qf as a black box: real PDFs in, checked with qpdf, pdftotext and qpdf's library.
 #include "filtersettings.h"
 #include "pdftools/qpdfencryptor.h"
-#include "recompress.h"
 #include "platform/resources.h"
+#include "recompress.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/imagepdf.h"
@@ -108,7 +108,6 @@ protected:
     {
         return ck::runTool(resourcesfolder() + QStringLiteral("/qf"), arguments).exitCode;
     }
-
 };
 
 } // namespace
@@ -160,7 +159,8 @@ TEST_F(QfTest, RunningAgainOnItsOwnOutputChangesNoImageStream)
 TEST_F(QfTest, LoadsQtGuiOnlyThroughItsScalingModule)
 {
     // qf runs after every written page: its start must not pull in Qt Gui, GL, D-Bus and fonts.
-    const auto linked = ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qf")}, {.mergeChannels = true});
+    const auto linked =
+        ck::runTool(QStringLiteral("ldd"), {resourcesfolder() + QStringLiteral("/qf")}, {.mergeChannels = true});
     ASSERT_EQ(linked.exitCode, 0);
     for (const char *library : {"libQt6Gui", "libEGL", "libGL", "libQt6DBus", "libfontconfig", "libX11"})
         EXPECT_FALSE(linked.out.contains(library)) << library;
@@ -426,7 +426,8 @@ TEST_F(QfTest, PasswordStdinOpensALockedInputAndWritesItUnprotected)
 TEST_F(QfTest, PassesOverImagesMarkedWithTheSameSettings)
 {
     const auto markof = [](const char *level) {
-        return sorrelin::qf::settingsmark(*sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(level).toStdString()));
+        return sorrelin::qf::settingsmark(
+            *sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(level).toStdString()));
     };
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300)));
     const struct
@@ -458,11 +459,17 @@ TEST_F(QfTest, PassesOverImagesMarkedWithTheSameSettings)
         ASSERT_EQ(made.size(), 1u);
         EXPECT_EQ(made[0].filter, "/DCTDecode");
         EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
-        EXPECT_TRUE(ck::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path("out.pdf")}).text().contains("jpeg"));
+        EXPECT_TRUE(ck::runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path("out.pdf")})
+                        .text()
+                        .contains("jpeg"));
         QPDF out;
         out.processFile(QFile::encodeName(path("out.pdf")).constData());
-        EXPECT_EQ(QPDFPageObjectHelper(out.getAllPages().at(0)).getImages().begin()->second.getDict()
-                      .getKey(sorrelin::qf::settingsMarkKey).getName(),
+        EXPECT_EQ(QPDFPageObjectHelper(out.getAllPages().at(0))
+                      .getImages()
+                      .begin()
+                      ->second.getDict()
+                      .getKey(sorrelin::qf::settingsMarkKey)
+                      .getName(),
                   markof(c.level));
         EXPECT_EQ(qfRaw({"--unchanged-exit", path("out.pdf"), filter, path("again.pdf")}), 5);
     }

@@ -5,9 +5,9 @@
 // Renders one page of a PDF through poppler on white paper into FILE, for a program that
 // must not be hurt by what a damaged or hostile page does to the renderer. INPUT "-" reads the
 // PDF from stdin (a page the caller decrypted: no password ever reaches this tool). COUNT is
-// the page count the caller sees; poppler must see as many. The picture is WIDTH x HEIGHT pixels, the top-left slice of the page at the resolution given
-// (white where the page is smaller), written as the header of pagerenderformat.h followed by
-// its rows of RGB bytes.
+// the page count the caller sees; poppler must see as many. The picture is WIDTH x HEIGHT pixels, the top-left slice of
+// the page at the resolution given (white where the page is smaller), written as the header of pagerenderformat.h
+// followed by its rows of RGB bytes.
 //
 // With --serve it opens INPUT once and draws one page for each line on stdin,
 // "INDEX XDPI YDPI WIDTH HEIGHT", into FILE, answering "done" on stdout after each. A page that
@@ -124,10 +124,20 @@ bool parsejob(const QByteArray &line, Arguments &job)
     const QList<QByteArray> fields = line.trimmed().split(' ');
     if (fields.size() != 5)
         return false;
-    QStringList args{QString(), QStringLiteral("--page"), QString::fromLatin1(fields[0]), QStringLiteral("--resolution"),
-                     QString::fromLatin1(fields[1]), QString::fromLatin1(fields[2]), QStringLiteral("--size"),
-                     QString::fromLatin1(fields[3]), QString::fromLatin1(fields[4]), QStringLiteral("--output"),
-                     job.output, QStringLiteral("--pages"), QString::number(job.pages), QStringLiteral("--"),
+    QStringList args{QString(),
+                     QStringLiteral("--page"),
+                     QString::fromLatin1(fields[0]),
+                     QStringLiteral("--resolution"),
+                     QString::fromLatin1(fields[1]),
+                     QString::fromLatin1(fields[2]),
+                     QStringLiteral("--size"),
+                     QString::fromLatin1(fields[3]),
+                     QString::fromLatin1(fields[4]),
+                     QStringLiteral("--output"),
+                     job.output,
+                     QStringLiteral("--pages"),
+                     QString::number(job.pages),
+                     QStringLiteral("--"),
                      job.input};
     Arguments parsed;
     if (!parse(args, parsed))

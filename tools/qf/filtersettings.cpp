@@ -76,7 +76,7 @@ private:
         Value *target = nullptr; // the dict this element fills, or the value it becomes
         bool skip = false;       // an array, an unknown element, or anything inside them
         std::string text;
-        std::string key;         // a dict's key waiting for its value
+        std::string key; // a dict's key waiting for its value
     };
 
     void open(std::string_view element)
@@ -105,8 +105,8 @@ private:
             parent.key.clear();
             if (element == "dict")
                 value.kind = Value::Dict;
-            else if (element != "true" && element != "false" && element != "real" && element != "integer"
-                     && element != "string")
+            else if (element != "true" && element != "false" && element != "real" && element != "integer" &&
+                     element != "string")
                 frame.skip = true;
             frame.target = &value;
         }

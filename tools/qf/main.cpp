@@ -25,13 +25,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // Plain C++ and POSIX, no Qt: qf starts on every write step, and Qt Core alone would load a
 // dozen libraries (ICU, GLib, PCRE) for the few file operations it needs.
@@ -94,8 +94,8 @@ int run(const std::string &inputPath, const std::string &filterPath, const std::
         return fail(BadFilter, filterPath + " is no filter description: " + filterError);
 
     struct stat input, output;
-    if (::stat(inputPath.c_str(), &input) == 0 && ::stat(outputPath.c_str(), &output) == 0
-        && input.st_dev == output.st_dev && input.st_ino == output.st_ino)
+    if (::stat(inputPath.c_str(), &input) == 0 && ::stat(outputPath.c_str(), &output) == 0 &&
+        input.st_dev == output.st_dev && input.st_ino == output.st_ino)
         return fail(Usage, "the output must not be the input");
 
     // A QPDF that failed to open is not used again: every attempt gets a fresh one.

@@ -13,7 +13,7 @@ namespace sorrelin::qf {
 
 struct RecompressCounts
 {
-    int images = 0;      // image XObjects placed on the pages
+    int images = 0; // image XObjects placed on the pages
     int downsampled = 0;
     int recompressed = 0; // streams replaced
     int marked = 0;       // passed over: already brought to these settings

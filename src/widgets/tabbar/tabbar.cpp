@@ -18,12 +18,12 @@ namespace sorrelin {
 
 namespace {
 
-constexpr double kDragTicks = 10;     // a drag step needs more than this since the last one
-constexpr qint64 kDragDistance = 10;  // ... and the pointer more than this from the press
-constexpr qint64 kEdgeZone = 40;      // drag steps this near an edge scroll the strip
+constexpr double kDragTicks = 10;    // a drag step needs more than this since the last one
+constexpr qint64 kDragDistance = 10; // ... and the pointer more than this from the press
+constexpr qint64 kEdgeZone = 40;     // drag steps this near an edge scroll the strip
 constexpr qint64 kEdgeScrollStep = 40;
-constexpr qint64 kWheelFactor = 5;    // points per unit of horizontal wheel delta
-constexpr int kWheelNotch = 120;      // Qt's angle delta of one wheel notch
+constexpr qint64 kWheelFactor = 5; // points per unit of horizontal wheel delta
+constexpr int kWheelNotch = 120;   // Qt's angle delta of one wheel notch
 
 double clockTicks()
 {
@@ -61,8 +61,7 @@ QPoint controlPoint(const QPointF &position)
 
 } // namespace
 
-TabBar::TabBar(QWidget *parent)
-    : QWidget(parent)
+TabBar::TabBar(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     QCoreApplication::instance()->installEventFilter(this);
@@ -137,8 +136,8 @@ void TabBar::SetStyle(std::shared_ptr<TabBarStyle> style)
         requestRedraw();
 }
 
-void TabBar::AddTabAt(qint64 index, const QString &caption, const QPixmap &icon, const QVariant &tag,
-                      bool closable, bool enabled)
+void TabBar::AddTabAt(qint64 index, const QString &caption, const QPixmap &icon, const QVariant &tag, bool closable,
+                      bool enabled)
 {
     withIndexFailure(indexMessage("Cannot add a tab at index `", index, "`."), [&] {
         auto item = std::make_shared<TabBarItem>(this, caption, icon, tag, closable, enabled);
@@ -153,8 +152,7 @@ void TabBar::AddTabAt(qint64 index, const QString &caption, const QPixmap &icon,
     });
 }
 
-void TabBar::AppendTab(const QString &caption, const QPixmap &icon, const QVariant &tag, bool closable,
-                       bool enabled)
+void TabBar::AppendTab(const QString &caption, const QPixmap &icon, const QVariant &tag, bool closable, bool enabled)
 {
     AddTabAt(TabCount(), caption, icon, tag, closable, enabled);
 }
@@ -231,7 +229,8 @@ void TabBar::ReplaceTabAt(qint64 index, const TabBarItemPtr &tab)
 void TabBar::SelectTabAtIndex(qint64 index)
 {
     if (index < 0 || index > TabCount() - 1)
-        throw OutOfBoundsException(indexMessage("Cannot select the tab at index `", index, "` as that index is invalid."));
+        throw OutOfBoundsException(
+            indexMessage("Cannot select the tab at index `", index, "` as that index is invalid."));
     m_selectedTabIndex = index;
     requestRedraw();
     if (Events.DidSelectTab) {
@@ -290,8 +289,8 @@ TabBarRenderer &TabBar::menuButtonRenderer() const
     return *m_renderer;
 }
 
-bool TabBar::overMenuButton(bool wanted, bool (TabBarRenderer::*supports)() const,
-                            const std::optional<QRectF> &bounds, qint64 x, qint64 y) const
+bool TabBar::overMenuButton(bool wanted, bool (TabBarRenderer::*supports)() const, const std::optional<QRectF> &bounds,
+                            qint64 x, qint64 y) const
 {
     if (!wanted)
         return false;
@@ -307,7 +306,8 @@ bool TabBar::OverLeftMenuButton(qint64 x, qint64 y) const
 
 bool TabBar::OverRightMenuButton(qint64 x, qint64 y) const
 {
-    return overMenuButton(m_hasRightMenuButton, &TabBarRenderer::SupportsRightMenuButton, m_rightMenuButtonBounds, x, y);
+    return overMenuButton(m_hasRightMenuButton, &TabBarRenderer::SupportsRightMenuButton, m_rightMenuButtonBounds, x,
+                          y);
 }
 
 void TabBar::SwapTabs(qint64 first, qint64 second, bool refresh)
@@ -330,8 +330,8 @@ bool TabBar::MouseDown(qint64 x, qint64 y, bool contextual)
     m_mouseOverRightMenuButton = OverRightMenuButton(x, y);
     m_lastClickWasContextual = contextual;
 
-    if (contextual || m_tabs.isEmpty() || (m_hasLeftMenuButton && m_mouseOverLeftMenuButton)
-        || (m_hasRightMenuButton && m_mouseOverRightMenuButton))
+    if (contextual || m_tabs.isEmpty() || (m_hasLeftMenuButton && m_mouseOverLeftMenuButton) ||
+        (m_hasRightMenuButton && m_mouseOverRightMenuButton))
         return true;
     const qint64 index = TabIndexAtXY(x, y, false);
     if (index == -1)
@@ -371,8 +371,8 @@ void TabBar::MouseDrag(qint64 x, qint64 y)
     else if (x < kEdgeZone)
         SetScrollPosX(m_scrollPosX - kEdgeScrollStep);
 
-    if (!(m_firstTabIsFixed && m_dragIndex == 0) && ValidTabIndex(m_dragIndex) && ValidTabIndex(m_selectedTabIndex)
-        && m_dragIndex != m_selectedTabIndex) {
+    if (!(m_firstTabIsFixed && m_dragIndex == 0) && ValidTabIndex(m_dragIndex) && ValidTabIndex(m_selectedTabIndex) &&
+        m_dragIndex != m_selectedTabIndex) {
         SwapTabs(m_selectedTabIndex, m_dragIndex, false);
         m_selectedTabIndex = m_dragIndex;
     }

@@ -98,8 +98,8 @@ public:
     qint64 TabCount() const { return m_tabs.size(); }
 
     // Index failures throw OutOfBoundsException (see the messages in the implementation).
-    virtual void AddTabAt(qint64 index, const QString &caption, const QPixmap &icon, const QVariant &tag,
-                          bool closable, bool enabled);
+    virtual void AddTabAt(qint64 index, const QString &caption, const QPixmap &icon, const QVariant &tag, bool closable,
+                          bool enabled);
     virtual void AppendTab(const QString &caption, const QPixmap &icon, const QVariant &tag, bool closable,
                            bool enabled);
     virtual void PageLeft();

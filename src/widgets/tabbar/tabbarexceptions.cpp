@@ -3,8 +3,7 @@
 namespace sorrelin {
 
 RuntimeException::RuntimeException(const QString &message, int errorNumber)
-    : std::runtime_error(message.toStdString())
-    , m_errorNumber(errorNumber)
+    : std::runtime_error(message.toStdString()), m_errorNumber(errorNumber)
 {
 }
 

@@ -5,8 +5,8 @@
 
 namespace sorrelin {
 
-TabBarItem::TabBarItem(TabBar *owner, const QString &caption, const QPixmap &icon, const QVariant &tag,
-                       bool closable, bool enabled)
+TabBarItem::TabBarItem(TabBar *owner, const QString &caption, const QPixmap &icon, const QVariant &tag, bool closable,
+                       bool enabled)
 {
     if (!owner)
         throw InvalidArgumentException(QStringLiteral("Tab bar items must have a non-Nil owner."));

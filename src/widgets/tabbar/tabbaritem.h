@@ -18,8 +18,8 @@ class TabBarItem
 {
 public:
     // Throws InvalidArgumentException when owner is null.
-    TabBarItem(TabBar *owner, const QString &caption, const QPixmap &icon, const QVariant &tag,
-               bool closable, bool enabled);
+    TabBarItem(TabBar *owner, const QString &caption, const QPixmap &icon, const QVariant &tag, bool closable,
+               bool enabled);
     virtual ~TabBarItem() = default;
 
     // The owning bar, or null once it is gone; held weakly.

@@ -45,10 +45,7 @@ double rightEdge(const TabBarItem &tab)
 
 } // namespace
 
-TabBarRendererSafari::TabBarRendererSafari(TabBar *owner)
-    : m_owner(owner)
-{
-}
+TabBarRendererSafari::TabBarRendererSafari(TabBar *owner) : m_owner(owner) {}
 
 qint64 TabBarRendererSafari::BufferWidth() const
 {
@@ -72,7 +69,7 @@ QFont TabBarRendererSafari::CaptionFont()
 QFont TabBarRendererSafari::MeasuringFont(const TabBarStyle &style)
 {
     QFont font = style.FontName == QLatin1String("System") ? QFontDatabase::systemFont(QFontDatabase::GeneralFont)
-                                                            : QFont(style.FontName);
+                                                           : QFont(style.FontName);
     font.setPixelSize(int(style.FontSize));
     return font;
 }
@@ -129,9 +126,8 @@ void TabBarRendererSafari::Render(QPainter *g, qint64 scrollOffset, bool /*fullR
         }
         // The selected tab goes on top; while dragged it follows the pointer.
         if (const TabBarItemPtr selected = owner->SelectedTab()) {
-            const double x = owner->IsDraggingTab()
-                ? double(owner->MouseDragX() - owner->DraggingTabLeftEdgeXOffset())
-                : selectedX;
+            const double x =
+                owner->IsDraggingTab() ? double(owner->MouseDragX() - owner->DraggingTabLeftEdgeXOffset()) : selectedX;
             RenderTab(*selected, &buffer, x, style, tabWidth);
         }
     }
@@ -213,7 +209,7 @@ void TabBarRendererSafari::DrawTabCloseIcon(TabBarItem &tab, qint64 left, QPaint
 void TabBarRendererSafari::SetGraphicsBackgroundColor(const TabBarItem &tab, QPainter *g, bool selected, bool hovered,
                                                       const TabBarStyle &style)
 {
-    const ColorGroup &group = selected      ? style.SelectedTabBackgroundColor
+    const ColorGroup &group = selected       ? style.SelectedTabBackgroundColor
                               : !tab.Enabled ? style.DisabledTabBackgroundColor
                               : hovered      ? style.HoverTabBackgroundColor
                                              : style.InactiveTabBackgroundColor;
@@ -224,7 +220,7 @@ void TabBarRendererSafari::SetGraphicsFontProperties(const TabBarItem &tab, QPai
 {
     const std::shared_ptr<TabBarStyle> style = Owner()->Style();
     g->setFont(CaptionFont());
-    const ColorGroup &group = selected      ? style->SelectedTabTextColor
+    const ColorGroup &group = selected       ? style->SelectedTabTextColor
                               : !tab.Enabled ? style->DisabledTabTextColor
                               : hovered      ? style->HoverTabTextColor
                                              : style->InactiveTabTextColor;

@@ -92,10 +92,7 @@ TEST(TabBarModel, SelectionAfterRemoveTabAt)
     };
     const Case cases[] = {
         {1, 2, 0}, // one to the right of the selected tab still lowers it
-        {0, 0, 0},
-        {3, 3, 2},
-        {2, 0, 1},
-        {1, 3, 0},
+        {0, 0, 0}, {3, 3, 2}, {2, 0, 1}, {1, 3, 0},
     };
     for (const Case &c : cases) {
         TabBar bar;
@@ -235,7 +232,7 @@ TEST(TabBarModel, PageLeftAndPageRight)
         qint64 expected;
     };
     const Case cases[] = {
-        {3, 0, false, 2}, {3, 2, true, 0}, {3, 1, false, 0}, {3, 1, true, 2},
+        {3, 0, false, 2}, {3, 2, true, 0},  {3, 1, false, 0},  {3, 1, true, 2},
         {1, 0, true, 0},  {1, 0, false, 0}, {3, -1, true, -1}, {3, -1, false, -1},
     };
     for (const Case &c : cases) {
@@ -270,9 +267,8 @@ TEST(TabBarModel, TabsIsTheControlsOwnList)
 
 TEST(TabBarModel, ItemsNeedAnOwnerAndHoldItWeakly)
 {
-    expectFailure<InvalidArgumentException>(
-        [] { TabBarItem item(nullptr, "A", QPixmap(), QVariant(), false, true); },
-        "Tab bar items must have a non-Nil owner.");
+    expectFailure<InvalidArgumentException>([] { TabBarItem item(nullptr, "A", QPixmap(), QVariant(), false, true); },
+                                            "Tab bar items must have a non-Nil owner.");
 
     TabBarItemPtr kept;
     {

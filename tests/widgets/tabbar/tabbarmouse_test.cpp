@@ -210,7 +210,8 @@ TEST(TabBarMouse, CloseIconClickSelectsThenRemoves)
     hover(t.bar, {133, 14});
     press(t.bar, {133, 14});
     release(t.bar, {133, 14});
-    EXPECT_EQ(t.log.take(), (QStringList{"MouseMove 200 14", "MouseMove 133 14", "DidSelectTab B 1", "DidRemoveTab B"}));
+    EXPECT_EQ(t.log.take(),
+              (QStringList{"MouseMove 200 14", "MouseMove 133 14", "DidSelectTab B 1", "DidRemoveTab B"}));
     EXPECT_EQ(captions(t.bar), (QStringList{"A", "C"}));
     EXPECT_EQ(t.bar.SelectedTabIndex(), 0);
 }

@@ -119,7 +119,8 @@ TEST(TabBarRendererSafari, MainWindowStripColours)
         bool dark;
         QRgb selected, inactive, border;
     };
-    for (const Expected &e : {Expected{false, 0xFFFFFF, 0xEFEFEF, 0xD7D9D9}, Expected{true, 0x1D1D1D, 0x111111, 0x2A2A2A}}) {
+    for (const Expected &e :
+         {Expected{false, 0xFFFFFF, 0xEFEFEF, 0xD7D9D9}, Expected{true, 0x1D1D1D, 0x111111, 0x2A2A2A}}) {
         ScopedAppearance appearance(e.dark);
         TabBar bar;
         setUpMainWindowStrip(bar);
@@ -174,7 +175,8 @@ TEST(TabBarRendererSafari, TabWidthArithmetic)
     const Case cases[] = {
         {false, true, 0, 0}, {true, true, 0, 16}, {true, false, 0, 0}, {false, true, 16, 21}, {true, true, 16, 37},
     };
-    const double text = QFontMetricsF(TabBarRendererSafari::MeasuringFont(*TabBarStyle::Safari())).horizontalAdvance(caption);
+    const double text =
+        QFontMetricsF(TabBarRendererSafari::MeasuringFont(*TabBarStyle::Safari())).horizontalAdvance(caption);
     ASSERT_GT(text, 150);
     double plain = 0;
     for (const Case &c : cases) {

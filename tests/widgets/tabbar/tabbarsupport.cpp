@@ -141,8 +141,7 @@ QStringList captions(TabBar &bar)
     return all;
 }
 
-ScopedAppearance::ScopedAppearance(bool dark)
-    : m_saved(QApplication::palette())
+ScopedAppearance::ScopedAppearance(bool dark) : m_saved(QApplication::palette())
 {
     QPalette palette = m_saved;
     const QColor window = dark ? QColor(0x202020) : QColor(0xEFEFEF);

@@ -42,13 +42,29 @@ public:
     mutable int menuQueries = 0;
 
     qint64 BufferWidth() const override { return bufferWidth; }
-    double LeftMenuButtonWidth() const override { ++menuQueries; return leftWidth; }
+    double LeftMenuButtonWidth() const override
+    {
+        ++menuQueries;
+        return leftWidth;
+    }
     QString Name() const override { return QStringLiteral("Fake"); }
     TabBar *Owner() const override { return nullptr; }
     void Render(QPainter *, qint64, bool) override { ++renders; }
-    double RightMenuButtonWidth() const override { ++menuQueries; return rightWidth; }
-    bool SupportsLeftMenuButton() const override { ++menuQueries; return supportsLeft; }
-    bool SupportsRightMenuButton() const override { ++menuQueries; return supportsRight; }
+    double RightMenuButtonWidth() const override
+    {
+        ++menuQueries;
+        return rightWidth;
+    }
+    bool SupportsLeftMenuButton() const override
+    {
+        ++menuQueries;
+        return supportsLeft;
+    }
+    bool SupportsRightMenuButton() const override
+    {
+        ++menuQueries;
+        return supportsRight;
+    }
     qint64 TabBarHeight() const override { return 28; }
 };
 
