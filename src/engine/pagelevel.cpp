@@ -29,7 +29,7 @@ const std::optional<qf::FilterSettings> &levelfilter(int level)
         // qf finds its scaling module beside itself; here it is that same one.
         qf::setscalemodulepath(QFile::encodeName(resourcesfolder() + QStringLiteral("/qfscale.so")).toStdString());
     });
-    return filters[size_t(qpdfencryptor::compressionlevel(QString::number(level)) - 1)];
+    return filters[size_t(qpdfencryptor::compressionlevel(level) - 1)];
 }
 
 } // namespace

@@ -75,11 +75,16 @@ void scalesettings(PlistLine &plist, int depth, const char *name, int resolution
 
 } // namespace
 
+int compressionlevel(int level)
+{
+    return level >= 1 && level <= 9 ? level : 2;
+}
+
 int compressionlevel(QStringView text)
 {
-    if (text.size() == 1 && text.at(0) >= QLatin1Char('1') && text.at(0) <= QLatin1Char('9'))
-        return text.at(0).unicode() - '0';
-    return 2;
+    return text.size() == 1 && text.at(0) >= QLatin1Char('1') && text.at(0) <= QLatin1Char('9')
+               ? text.at(0).unicode() - '0'
+               : compressionlevel(0);
 }
 
 QString filterdescription(const QString &level)

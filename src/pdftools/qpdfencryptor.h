@@ -15,6 +15,8 @@ namespace sorrelin::qpdfencryptor {
 
 // A compression level text as its level: "1".."9" as they stand, any other text 2.
 int compressionlevel(QStringView text);
+// A level number the same way: 1..9 as they stand, any other 2.
+int compressionlevel(int level);
 
 // The filter description qf applies for a compression level "1".."9" (any other text: "2"):
 // one line holding an XML property list, without the line end.

@@ -8,9 +8,6 @@
 
 namespace sorrelin::qf {
 
-// qf's size type where Qt's would be.
-using qint64 = std::int64_t;
-
 // What qf takes from a filter description (an XML property list).
 struct FilterSettings
 {

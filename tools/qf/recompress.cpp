@@ -27,7 +27,7 @@ namespace sorrelin::qf {
 
 namespace {
 
-constexpr qint64 maxPixels = 100'000'000; // larger images are left alone
+constexpr std::int64_t maxPixels = 100'000'000; // larger images are left alone
 constexpr int maxFormDepth = 16;
 // Form XObjects walked in one document, every use counted: forms that each draw the next one
 // a few times multiply to billions of walks within a few kilobytes. A document of ordinary
