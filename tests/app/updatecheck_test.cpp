@@ -141,18 +141,24 @@ protected:
         return *server;
     }
 
-    // Runs one check to its end; the verdict.
-    UpdateVerdict check(bool userasked)
+    // A check that opens addresses into `opened`.
+    std::unique_ptr<UpdateCheck> makecheck()
     {
-        UpdateCheck updates(
+        return std::make_unique<UpdateCheck>(
             dialogs,
             [this](const QUrl &url) {
                 opened << url;
                 return true;
             },
             transfer);
-        QSignalSpy finished(&updates, &UpdateCheck::finished);
-        updates.Checkforupdates(userasked);
+    }
+
+    // Runs one check to its end; the verdict.
+    UpdateVerdict check(bool userasked)
+    {
+        const auto updates = makecheck();
+        QSignalSpy finished(updates.get(), &UpdateCheck::finished);
+        updates->Checkforupdates(userasked);
         // Nothing is decided while the call runs: the window goes on at once.
         EXPECT_EQ(finished.count(), 0);
         EXPECT_TRUE(dialogs.messages.isEmpty() && dialogs.questions.isEmpty());
@@ -230,19 +236,13 @@ TEST_F(UpdateCheckTest, SameOrOlderVersionIsUpToDateWhenAskedSilentOtherwise)
 TEST_F(UpdateCheckTest, AskingWhileTheSilentCheckRunsReportsItsOutcomeOnce)
 {
     serve(fx::TestHttpsServer::ok("4.4.5"));
-    UpdateCheck updates(
-        dialogs,
-        [this](const QUrl &url) {
-            opened << url;
-            return true;
-        },
-        transfer);
-    QSignalSpy finished(&updates, &UpdateCheck::finished);
-    updates.Checkforupdates(false);
-    EXPECT_TRUE(updates.busy());
-    updates.Checkforupdates(true);
+    const auto updates = makecheck();
+    QSignalSpy finished(updates.get(), &UpdateCheck::finished);
+    updates->Checkforupdates(false);
+    EXPECT_TRUE(updates->busy());
+    updates->Checkforupdates(true);
     ASSERT_TRUE(finished.wait(15000));
-    EXPECT_FALSE(updates.busy());
+    EXPECT_FALSE(updates->busy());
     EXPECT_EQ(server->requests.size(), 1);
     EXPECT_EQ(dialogs.messages, QStringList{kUpToDate});
     QTest::qWait(50);

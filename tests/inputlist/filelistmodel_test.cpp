@@ -1,4 +1,5 @@
 #include "inputlist/filelistmodel.h"
+#include "support/listcolumn.h"
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
@@ -9,15 +10,9 @@
 
 using namespace sorrelin;
 
-namespace {
+using sorrelin::fixtures::column;
 
-QStringList column(const FileListModel &list, int c)
-{
-    QStringList cells;
-    for (int row = 0; row < list.count(); ++row)
-        cells << list.cell(row, c);
-    return cells;
-}
+namespace {
 
 // The model's own check of its signals; its complaints arrive as warnings in one category.
 QStringList g_modelTestFailures;

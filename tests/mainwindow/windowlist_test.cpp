@@ -6,6 +6,7 @@
 #include "platform/pause.h"
 #include "support/files.h"
 #include "support/fixtures.h"
+#include "support/listcolumn.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,17 +32,7 @@ using namespace sorrelin;
 using sorrelin::fixtures::WindowTest;
 namespace fx = sorrelin::fixtures;
 
-namespace {
-
-QStringList column(const FileListModel &list, int col)
-{
-    QStringList cells;
-    for (int row = 0; row < list.count(); ++row)
-        cells << list.cell(row, col);
-    return cells;
-}
-
-} // namespace
+using sorrelin::fixtures::column;
 
 class LoaderTest : public WindowTest
 {
