@@ -39,6 +39,8 @@ void bringpagetolevel(PdfOutputDocument &document, const RunOptions &options)
     const std::optional<qf::FilterSettings> &filter = levelfilter(options.mpdfcompressionlevel);
     if (!filter)
         return;
+    // A page the pass cannot rework keeps its pictures as made: qf then does the work on the
+    // written file, as it always did.
     (void)document.changelastpage([&](QPDFPageObjectHelper page, std::set<QPDFObjGen> &visited) {
         std::vector<QPDFObjectHandle> replaced;
         qf::recompresspage(page, *filter, visited, replaced);
