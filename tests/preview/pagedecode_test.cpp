@@ -26,8 +26,8 @@ TEST_F(PageDecodeTest, WhatIsNotARegularFileShowsNothingAndNeverHoldsThePool)
     for (const auto &kind : kinds) {
         for (const fx::NotRegularCase &c : fx::notregularcases()) {
             for (const PreviewRoad road : {PreviewRoad::FirstShowing, PreviewRoad::FullPage}) {
-                const QString input =
-                    path(QStringLiteral("%1 %2 %3").arg(int(c.kind)).arg(int(road)).arg(QString::fromLatin1(kind.name)));
+                const QString input = path(
+                    QStringLiteral("%1 %2 %3").arg(int(c.kind)).arg(int(road)).arg(QString::fromLatin1(kind.name)));
                 ASSERT_TRUE(fx::makenotregular(input, c.kind));
                 PageRequest request;
                 request.road = road;
