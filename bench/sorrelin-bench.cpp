@@ -6,7 +6,8 @@
 // checks and starts the run as Start does and ticks it until it ends, then prints the status
 // text, the error list and the wall time. Exits 0 when the run ended and every input was
 // converted, 3 when it ended but an input failed (in the error list, or not added: a locked
-// PDF, a name that is not UTF-8), 1 when the run did not start or did not end, 2 on usage.
+// PDF, a name that is not UTF-8, a file that is not a regular file), 1 when the run did not
+// start or did not end, 2 on usage.
 //
 // sorrelin-bench --make-profile FILE.wbx [KEY=VALUE...] writes a settings profile for such runs:
 // KEY is an option key, VALUE a popup's row text ("JPG"), "true"/"false" or a text.
@@ -173,7 +174,7 @@ int main(int argc, char **argv)
 
     FileListModel list;
     QString statustext;
-    // The inputs the examination turned away with a line (locked, not UTF-8).
+    // The inputs the examination turned away with a line (locked, not UTF-8, not a regular file).
     int turnedaway = 0;
     LoadProgress progress;
     progress.statusline = [&](const QString &line) {

@@ -2,6 +2,7 @@
 
 #include "engine/optiontext.h"
 #include "inputlist/filelistmodel.h"
+#include "platform/inputfile.h"
 #include "platform/jpegcodec.h"
 #include "platform/pngcodec.h"
 #include "platform/tiffdecoder.h"
@@ -20,8 +21,8 @@ enum class Content { Jpeg, Png, Tiff, Unknown };
 // The image-source road reads by content, as the system's image decoding does.
 Content sniff(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openinput(file, path))
         return Content::Unknown;
     const QByteArray head = file.read(8);
     if (head.startsWith("\xff\xd8\xff"))

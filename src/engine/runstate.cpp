@@ -1,5 +1,6 @@
 #include "runstate.h"
 
+#include "engine/statuslines.h"
 #include "inputlist/statustext.h"
 
 namespace sorrelin {
@@ -75,6 +76,21 @@ void RunState::setprogress(bool first, qint64 value)
     (first ? m_state.nowvalue : m_state.nowvalue1) = value;
 }
 
+void RunState::sethelpertimedout(const QString &helper)
+{
+    std::lock_guard guard(m_lock);
+    if (m_timedOutHelpers.contains(helper))
+        return;
+    m_timedOutHelpers << helper;
+    prependline(m_state.texttoadd, helpertimedoutline(helper));
+}
+
+bool RunState::helpertimedout(const QString &helper) const
+{
+    std::lock_guard guard(m_lock);
+    return m_timedOutHelpers.contains(helper);
+}
+
 void RunState::setoutputpath(bool first, const QString &path)
 {
     std::lock_guard guard(m_lock);
@@ -96,6 +112,7 @@ void RunState::beginrun(bool secondWorkerRuns)
     m_state.nowvalue = 0;
     m_state.nowvalue1 = 0;
     m_state.pleasestop = false;
+    m_timedOutHelpers.clear();
     m_state.isrunning = true;
 }
 

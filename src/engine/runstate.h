@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 
@@ -43,12 +44,17 @@ public:
     void addprogress(bool first);
     void setprogress(bool first, qint64 value);
 
+    // A helper program (qf, perl) that overran its time limit: the run calls it no more, and
+    // the log gets its one line the first time.
+    void sethelpertimedout(const QString &helper);
+    bool helpertimedout(const QString &helper) const;
+
     // The output a worker is writing now (each worker has its own field).
     void setoutputpath(bool first, const QString &path);
     QString outputpath(bool first) const;
 
     // The starter's reset: error list emptied, done flags cleared (the second one set when
-    // no second worker runs), counters 0, stop request cleared, running raised.
+    // no second worker runs), counters 0, stop request and timed-out helpers cleared, running raised.
     void beginrun(bool secondWorkerRuns);
     // The window's end of a run.
     void endrun();
@@ -59,6 +65,7 @@ private:
     mutable std::mutex m_lock;
     Snapshot m_state;
     QString m_outputPath[2];
+    QStringList m_timedOutHelpers;
 };
 
 } // namespace sorrelin

@@ -9,6 +9,8 @@ void runworker(RunState &state, bool first, const std::function<void()> &work)
 {
     try {
         const ChildStopScope stop([&state] { return state.stoprequested(); });
+        const ChildTimeoutScope timeouts([&state](const QString &helper) { return state.helpertimedout(helper); },
+                                         [&state](const QString &helper) { state.sethelpertimedout(helper); });
         work();
     } catch (...) {
     }

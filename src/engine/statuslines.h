@@ -26,4 +26,11 @@ inline QString missingline(const QString &inputName)
     return inputName + QStringLiteral(" is missing");
 }
 
+// A helper program that did not answer within its time limit, once a run: the run calls it no
+// more, and every file still to be finished by it fails.
+inline QString helpertimedoutline(const QString &helper)
+{
+    return helper + QStringLiteral(" did not answer in time; the files that need it are listed as failed");
+}
+
 } // namespace sorrelin

@@ -3,6 +3,7 @@
 #include "engine/runstate.h"
 #include "engine/statuslines.h"
 #include "pdftools/qpdfencryptor.h"
+#include "platform/childprocess.h"
 #include "platform/pause.h"
 
 #include <QFileInfo>
@@ -41,16 +42,26 @@ Status recompressandpatch(const QString &path, const RunOptions &options, const 
 {
     const QString name = QFileInfo(path).fileName();
     QStringList failed;
+    // A helper the run gave up on has its one line in the log; its files fail without one each.
+    bool givenup = false;
+    const auto failedstep = [&](const QString &helper, const QString &line) {
+        if (childtimedout(helper))
+            givenup = true;
+        else
+            failed << line;
+    };
     bool notSmaller = false;
     const Status compressed = qpdfencryptor::compresspdf(path, path, QString::number(options.mpdfcompressionlevel),
                                                          security.ownerPassword, security.userPassword, &notSmaller);
     if (!compressed.ok() && !notSmaller)
-        failed << QStringLiteral("%1 could not be recompressed: %2").arg(name, compressed.error());
+        failedstep(QStringLiteral("qf"),
+                   QStringLiteral("%1 could not be recompressed: %2").arg(name, compressed.error()));
     handover("recompressed");
     const Status patched = qpdfencryptor::perlpdfversion(path, options.mpdfversionnumber);
     if (!patched.ok())
-        failed << QStringLiteral("The PDF version of %1 could not be set: %2").arg(name, patched.error());
-    return failed.isEmpty() ? Status::success() : Status::failure(failed.join(u'\n'));
+        failedstep(QStringLiteral("perl"),
+                   QStringLiteral("The PDF version of %1 could not be set: %2").arg(name, patched.error()));
+    return failed.isEmpty() && !givenup ? Status::success() : Status::failure(failed.join(u'\n'));
 }
 
 Status writestep(PdfOutputDocument &document, const QString &path, const RunOptions &options,
@@ -69,7 +80,7 @@ Status finishfile(RunState &state, const QString &path, const RunOptions &option
 {
     const Status finished = recompressandpatch(path, options, security);
     if (!finished.ok())
-        for (const QString &line : finished.error().split(u'\n'))
+        for (const QString &line : finished.error().split(u'\n', Qt::SkipEmptyParts))
             state.logline(line);
     return finished;
 }

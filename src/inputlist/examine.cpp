@@ -1,5 +1,6 @@
 #include "examine.h"
 
+#include "platform/inputfile.h"
 #include "platform/pdfdocument.h"
 #include "platform/tiffreader.h"
 #include "statustext.h"
@@ -66,6 +67,11 @@ Examination examine(const QString &name, const QString &folder, Adder adder)
                                                         " rename the file and add it again")
                                 : name + QStringLiteral(" cannot be added: the name of its folder is not valid UTF-8;"
                                                         " rename the folder and add it again");
+        return result;
+    }
+    if (isthereandnotregular(path)) {
+        result.outcome = Examination::NotRegular;
+        result.statusLine = name + QStringLiteral(" cannot be added: it is not a regular file");
         return result;
     }
     qint64 pages = 1;

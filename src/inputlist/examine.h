@@ -20,24 +20,24 @@ InputKind inputkind(const QString &name);
 
 struct Examination
 {
-    enum Outcome { RefusedByName, Skipped, Locked, NotUtf8, Added };
+    enum Outcome { RefusedByName, Skipped, Locked, NotUtf8, NotRegular, Added };
     Outcome outcome = RefusedByName;
     ListRow row;        // the row to append (Added)
-    QString statusLine; // the line for the top of the status text (Locked, NotUtf8)
+    QString statusLine; // the line for the top of the status text (Locked, NotUtf8, NotRegular)
 };
 
 // Examines the candidate `name` in the folder `folder` (a POSIX path; the row's folder cell
 // gets it with a trailing "/"): its kind, page count, initial page range and row tag. TIFF and PDF files are opened;
-// JPEG and PNG files are not.
+// JPEG and PNG files are not. A FIFO, a device or a folder is refused with its line, and never opened.
 Examination examine(const QString &name, const QString &folder, Adder adder);
 
 // Applies an examination's outcome: appends the tagged row to `list` (Added), or hands the
-// locked or unusable-name message to `statusline` (Locked, NotUtf8).
+// message of a refused file to `statusline` (Locked, NotUtf8, NotRegular).
 void applyexamination(const Examination &result, FileListModel &list,
                       const std::function<void(const QString &line)> &statusline);
 
 // Examines the candidate and applies the outcome: appends the tagged row to `list`, or puts
-// the locked or unusable-name message on top of `statustext`.
+// the message of a refused file on top of `statustext`.
 Examination::Outcome examinecandidate(const QString &name, const QString &folder, Adder adder, FileListModel &list,
                                       QString &statustext);
 
@@ -49,7 +49,7 @@ QStringList notutf8names(const QString &folder);
 // Whether the outcome put a line on top of the status text.
 inline bool hasstatusline(Examination::Outcome outcome)
 {
-    return outcome == Examination::Locked || outcome == Examination::NotUtf8;
+    return outcome == Examination::Locked || outcome == Examination::NotUtf8 || outcome == Examination::NotRegular;
 }
 
 // The range text of a new row: "1" for one page, else "1-" and the count.

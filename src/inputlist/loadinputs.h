@@ -27,7 +27,8 @@ enum class LoadStep {
 struct LoadProgress
 {
     std::function<void(LoadStep step)> step;
-    // A line for the top of the status text: a locked PDF, a name that is not UTF-8.
+    // A line for the top of the status text: a locked PDF, a name that is not UTF-8, a FIFO
+    // or a device under an accepted name.
     std::function<void(const QString &line)> statusline;
 };
 

@@ -171,6 +171,7 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
     const qint64 before = filesize(src);
     ChildOptions options;
     options.timeLimitMs = qftimelimitms(before);
+    options.skipOnceTimedOut = true;
     QStringList arguments{QStringLiteral("--unchanged-exit")};
     if (!owner.isEmpty() || !user.isEmpty()) {
         arguments << QStringLiteral("--password-stdin");

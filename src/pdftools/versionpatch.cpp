@@ -81,6 +81,7 @@ Status perlpdfversion(const QString &path, int code)
 
     ChildOptions options;
     options.timeLimitMs = perltimelimitms(length);
+    options.skipOnceTimedOut = true;
     // Any of these could make perl read or write the file as text.
     options.unsetEnvironment = {QStringLiteral("PERL_UNICODE"), QStringLiteral("PERLIO"), QStringLiteral("PERL5OPT"),
                                 QStringLiteral("PERL5LIB")};

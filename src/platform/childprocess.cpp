@@ -1,10 +1,13 @@
 #include "childprocess.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <sys/resource.h>
+
+#include <atomic>
 
 namespace sorrelin {
 
@@ -12,9 +15,18 @@ namespace {
 
 thread_local const std::function<bool()> *t_stopped = nullptr;
 
+thread_local const ChildTimeoutScope *t_timeouts = nullptr;
+
+std::atomic<int> g_timeLimitCap{0};
+
 constexpr qint64 pollMs = 20;
 
 } // namespace
+
+void capchildtimelimitsfortests(int ms)
+{
+    g_timeLimitCap = ms;
+}
 
 bool childstoprequested()
 {
@@ -29,6 +41,23 @@ ChildStopScope::ChildStopScope(std::function<bool()> stopped) : m_stopped(std::m
 ChildStopScope::~ChildStopScope()
 {
     t_stopped = m_outer;
+}
+
+ChildTimeoutScope::ChildTimeoutScope(std::function<bool(const QString &)> timedout,
+                                     std::function<void(const QString &)> settimedout)
+    : m_timedout(std::move(timedout)), m_settimedout(std::move(settimedout)), m_outer(t_timeouts)
+{
+    t_timeouts = this;
+}
+
+ChildTimeoutScope::~ChildTimeoutScope()
+{
+    t_timeouts = m_outer;
+}
+
+bool childtimedout(const QString &helper)
+{
+    return t_timeouts && t_timeouts->timedout(helper);
 }
 
 void preparechild(QProcess &process, const QString &program, const QStringList &arguments, const ChildOptions &options)
@@ -64,12 +93,19 @@ void preparechild(QProcess &process, const QString &program, const QStringList &
 ChildResult runchild(const QString &program, const QStringList &arguments, const ChildOptions &options)
 {
     ChildResult result;
+    const QString helper = QFileInfo(program).fileName();
+    if (options.skipOnceTimedOut && childtimedout(helper)) {
+        result.skipped = true;
+        result.error = QStringLiteral("%1 is not started again: it did not answer in time before").arg(helper);
+        return result;
+    }
     QProcess process;
     preparechild(process, program, arguments, options);
     if (options.standardInput.isEmpty())
         process.setStandardInputFile(QProcess::nullDevice());
 
-    QDeadlineTimer deadline(options.timeLimitMs);
+    const int cap = g_timeLimitCap;
+    QDeadlineTimer deadline(cap > 0 ? qMin(cap, options.timeLimitMs) : options.timeLimitMs);
     process.start(QIODevice::ReadWrite);
     if (!process.waitForStarted(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
         result.error = QStringLiteral("%1 could not be started: %2").arg(program, process.errorString());
@@ -101,6 +137,8 @@ ChildResult runchild(const QString &program, const QStringList &arguments, const
                                : QStringLiteral("%1 did not finish in time").arg(program);
         process.kill();
         process.waitForFinished(5000);
+        if (result.timedOut && options.skipOnceTimedOut && t_timeouts)
+            t_timeouts->settimedout(helper);
         return result;
     }
     if (!options.discardOutput) {

@@ -1,5 +1,6 @@
 #include "jpegcodec.h"
 
+#include "platform/inputfile.h"
 #include "platform/pdfimagestreams.h"
 #include "platform/savefile.h"
 
@@ -358,9 +359,10 @@ bool compress(Encoder &e, const QImage &image, bool grey, const JpegSettings &se
 
 Result<ImageHeader> jpegheader(const QString &path)
 {
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    QString refused;
+    std::FILE *file = openinputstream(path, &refused);
     if (!file)
-        return Result<ImageHeader>::failure(cannotread(path, QStringLiteral("the file cannot be opened")));
+        return Result<ImageHeader>::failure(cannotread(path, refused));
     ImageHeader header;
     bool ok = false;
     QString message;
@@ -394,9 +396,10 @@ namespace {
 // `longSide` (0: the full size).
 Result<Picture> decodescaled(const QString &path, int longSide)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Result<Picture>::failure(cannotread(path, file.errorString()));
+    QFile file;
+    QString refused;
+    if (!openinput(file, path, &refused))
+        return Result<Picture>::failure(cannotread(path, refused));
     if (file.size() > kMaxJpegFileBytes)
         return Result<Picture>::failure(cannotread(path, QStringLiteral("the file is too large")));
     const QByteArray bytes = file.readAll();

@@ -1,5 +1,6 @@
 #include "pdfdocument.h"
 
+#include "platform/inputfile.h"
 #include "platform/qpdfsupport.h"
 
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <qpdf/QPDFLogger.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <stdexcept>
+
 namespace sorrelin {
 
 namespace {
@@ -17,7 +20,11 @@ bool processFile(QPDF &qpdf, const QString &path, const QString &password)
 {
     const QByteArray name = QFile::encodeName(path);
     const QByteArray pw = password.toUtf8();
-    qpdf.processFile(name.constData(), password.isEmpty() ? nullptr : pw.constData());
+    QString refused;
+    std::FILE *file = openinputstream(path, &refused);
+    if (!file)
+        throw std::runtime_error(QStringLiteral("The file cannot be read: %1").arg(refused).toStdString());
+    qpdf.processFile(name.constData(), file, true, password.isEmpty() ? nullptr : pw.constData());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "pngcodec.h"
 
+#include "platform/inputfile.h"
 #include "platform/pngidat.h"
 #include "platform/savefile.h"
 
@@ -125,9 +126,10 @@ QString cannotread(const QString &path, const QString &why)
 
 bool openreader(Reader &r, const QString &path, QString &error)
 {
-    r.file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    QString refused;
+    r.file = openinputstream(path, &refused);
     if (!r.file) {
-        error = cannotread(path, QStringLiteral("the file cannot be opened"));
+        error = cannotread(path, refused);
         return false;
     }
     unsigned char signature[8];

@@ -1,5 +1,7 @@
 #include "pngidat.h"
 
+#include "platform/inputfile.h"
+
 #include <QFile>
 
 namespace sorrelin {
@@ -16,8 +18,8 @@ quint32 be32(const char *p)
 
 QByteArray pngimagedata(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openinput(file, path))
         return QByteArray();
     const qint64 size = file.size();
     if (file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))

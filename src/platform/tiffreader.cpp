@@ -1,11 +1,15 @@
 #include "tiffreader.h"
 
+#include "platform/inputfile.h"
+
 #include <QFile>
 
 #include <tiffio.h>
 
 #include <cstdarg>
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace sorrelin {
 
@@ -64,17 +68,28 @@ bool TiffReader::open(const QString &path)
     m_messages->all.clear();
     m_messages->errors.clear();
 
-    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    if (!options)
+    QString refused;
+    const int fd = openinput(path, &refused);
+    if (fd < 0) {
+        m_messages->all << refused;
+        m_messages->errors << refused;
         return false;
+    }
+    TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
+    if (!options) {
+        ::close(fd);
+        return false;
+    }
     TIFFOpenOptionsSetErrorHandlerExtR(options, onError, m_messages.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, m_messages.get());
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAllocation);
     // "m": no memory mapping, so a file truncated under us is a read error, not a SIGBUS.
-    m_tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options);
+    m_tiff = TIFFFdOpenExt(fd, QFile::encodeName(path).constData(), "rm", options);
     TIFFOpenOptionsFree(options);
-    if (!m_tiff)
+    if (!m_tiff) {
+        ::close(fd); // TIFFClose closes it once it opened
         return false;
+    }
 
     m_firstTiled = TIFFIsTiled(m_tiff) != 0;
     // libtiff walks the directory chain with loop detection; we also cap its length.

@@ -1,5 +1,6 @@
 #include "platform/pdfdocument.h"
 #include "support/fixtures.h"
+#include "support/notregular.h"
 #include "support/toolrun.h"
 
 #include <QFile>
@@ -50,6 +51,26 @@ TEST(BenchRunner, ConvertsAFolderAndListsTheFileItCouldNotRead)
     const auto opened = PdfDocument::open(out + "/scan.PDF", "owner secret");
     ASSERT_TRUE(opened.ok());
     EXPECT_EQ(opened.document->pageCount(), 2);
+}
+
+TEST(BenchRunner, NamesAFifoItCannotAddAndConvertsTheRest)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in"), out = dir.filePath("out"), profile = dir.filePath("p.wbx");
+    QDir().mkpath(in);
+    ASSERT_TRUE(fx::writeTiff(in + "/scan.tif", 1));
+    ASSERT_TRUE(fx::makenotregular(in + "/a.pdf", fx::NotRegular::Fifo));
+    ASSERT_EQ(runbench({"--make-profile", profile, "fileformat=PDF"}).code, 0);
+    const fx::FifoGuard guard(in + "/a.pdf");
+    const Ran ran = runbench({"--no-pauses", "--profile", profile, "--out", out, in});
+    EXPECT_FALSE(guard.waited()) << "the bench waited for a writer";
+    EXPECT_EQ(ran.code, 3) << ran.out.toStdString();
+    EXPECT_TRUE(ran.out.contains("examination:\na.pdf cannot be added: it is not a regular file\n"))
+        << ran.out.toStdString();
+    EXPECT_TRUE(ran.out.contains("errors: none\nrows: 1\n")) << ran.out.toStdString();
+    const auto written = PdfDocument::open(out + "/scan.PDF");
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(written.document->pageCount(), 1);
 }
 
 TEST(BenchRunner, ExitCodeSaysWhetherEveryInputWasConverted)

@@ -3,8 +3,11 @@
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
+#include "support/notregular.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
@@ -62,4 +65,33 @@ TEST_F(RowPagesTest, APdfPageTheInputLacksFailsBeforeItsLineOnBothRoads)
     EXPECT_TRUE(appender.appendpdfpages({"gone.pdf", path("gone.pdf"), {}, {}}, document));
     EXPECT_FALSE(appender.appendpdfpages({"gone.pdf", path("gone.pdf"), {}, {1}}, document));
     EXPECT_EQ(log(), "");
+}
+
+TEST_F(RowPagesTest, AnInputThatIsNoLongerARegularFileFailsItsRowAtOnce)
+{
+    // The list took a regular file; by the time of the run something else stands there.
+    for (const char *name : {"scan.tif", "photo.jpg", "picture.png", "doc.pdf"}) {
+        for (const fx::NotRegularCase &c : fx::notregularcases()) {
+            const QString input = path(QStringLiteral("%1 %2").arg(int(c.kind)).arg(QString::fromLatin1(name)));
+            ASSERT_TRUE(fx::makenotregular(input, c.kind));
+            struct Row
+            {
+                RunState state;
+                RunOptions options;
+                PdfOutputDocument document;
+                bool appended = true;
+            };
+            auto row = std::make_shared<Row>();
+            const RowPages pages{QString::fromLatin1(name), input, {}, {1}};
+            ASSERT_TRUE(fx::returnswithin([row, pages] {
+                RowPageAppender appender(row->state, row->options, PageRoad::Split);
+                row->appended = pagefilekind(pages.inputPath) == PageFileKind::Pdf
+                                    ? appender.appendpdfpages(pages, row->document)
+                                    : appender.appendpicturepages(pages, &row->document, {});
+            })) << name
+                << " as " << c.trap << " has not failed";
+            EXPECT_FALSE(row->appended) << name << " as " << c.trap;
+            EXPECT_EQ(row->document.pageCount(), 0) << name << " as " << c.trap;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "inputlist/loadinputs.h"
 #include "support/fixtures.h"
+#include "support/notregular.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -162,5 +164,59 @@ TEST_F(LoadInputsTest, ProgressPointsFallOnTheCandidateCount)
         std::erase_if(points, [](const Step &s) { return s.first == LoadStep::Counted; });
         EXPECT_EQ(points, c.points) << int(c.adder);
         EXPECT_EQ(count(LoadStep::Counted), c.adder == Adder::Drop ? 0 : 61) << "rows and the refused name";
+    }
+}
+
+TEST_F(LoadInputsTest, WhatIsNotARegularFileGetsItsLineAndTheLoadGoesOn)
+{
+    // Each kind the examination reads its own way, under the trap's name.
+    const QStringList traps{"a.pdf", "b.tif", "c.jpg"};
+    QStringList lines;
+    for (const QString &name : traps)
+        lines << name + " cannot be added: it is not a regular file";
+    using Kind = fx::NotRegular;
+    const struct
+    {
+        Adder adder;
+        std::vector<Kind> named; // the kinds that get their lines; the others are passed over quietly
+    } cases[] = {
+        {Adder::AddFiles, {Kind::Fifo, Kind::Device, Kind::Folder}},
+        // A link stands for its target, whose name "zero" is refused; a folder is not entered.
+        {Adder::AddFolder, {Kind::Fifo}},
+        {Adder::Drop, {Kind::Fifo, Kind::Device}}, // a dropped folder is passed over
+    };
+    for (const auto &c : cases) {
+        for (const fx::NotRegularCase &trap : fx::notregularcases()) {
+            const QString folder = path(QStringLiteral("%1 %2").arg(int(c.adder)).arg(int(trap.kind)));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QStringList paths;
+            for (const QString &name : traps) {
+                ASSERT_TRUE(fx::makenotregular(folder + u'/' + name, trap.kind));
+                paths << folder + u'/' + name;
+            }
+            ASSERT_TRUE(fx::writeTiff(folder + "/good.tif", 2));
+            paths << folder + "/good.tif";
+            if (c.adder == Adder::AddFolder)
+                paths = QStringList{folder};
+
+            struct Loaded
+            {
+                FileListModel list;
+                QStringList lines;
+            };
+            auto loaded = std::make_shared<Loaded>();
+            const Adder adder = c.adder;
+            ASSERT_TRUE(fx::returnswithin([loaded, adder, paths] {
+                LoadProgress progress;
+                progress.statusline = [&](const QString &line) { loaded->lines << line; };
+                loadinputs(adder, paths, loaded->list, progress);
+            })) << int(c.adder)
+                << " " << trap.trap << ": the load has not ended";
+            const bool named = std::find(c.named.begin(), c.named.end(), trap.kind) != c.named.end();
+            EXPECT_EQ(loaded->lines.join(u'|'), named ? lines.join(u'|') : QString())
+                << int(c.adder) << " " << trap.trap;
+            ASSERT_EQ(loaded->list.count(), 1) << int(c.adder) << " " << trap.trap;
+            EXPECT_EQ(loaded->list.row(0).name, "good.tif");
+        }
     }
 }

@@ -7,6 +7,7 @@
 #include "support/files.h"
 #include "support/fixtures.h"
 #include "support/listcolumn.h"
+#include "support/notregular.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,22 @@ TEST_F(LoaderTest, LoadFoldersNamesAFileWhoseNameIsNotUtf8)
         "caf\uFFFD.tif cannot be added: its name is not valid UTF-8; rename the file and add it again\n"))
         << window->statustext->toPlainText().toStdString();
     ::unlink((folder + "/caf\xe9.tif").constData()); // the temporary folder cannot name it
+}
+
+TEST_F(LoaderTest, LoadFoldersNamesAFifoAndGoesOnWithoutWaitingForIt)
+{
+    ASSERT_TRUE(fx::makenotregular(in("a.pdf"), fx::NotRegular::Fifo));
+    const fx::FifoGuard guard(in("a.pdf"));
+    dialogs.folderAnswers = {dir.filePath("in")};
+    window->NSToolbarLoadFolders_Action();
+    EXPECT_FALSE(guard.waited()) << "the load waited for a writer";
+    QStringList names = column(window->list(), 0);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"five.tif", "photo.JPG", "tiled.TIFF", "two.PDF"}));
+    EXPECT_TRUE(window->statustext->toPlainText().startsWith(
+        "4 Images added to the list\nlocked.pdf is a Password Locked PDF Document\n"
+        "a.pdf cannot be added: it is not a regular file\n"))
+        << window->statustext->toPlainText().toStdString();
 }
 
 // Counts the paint events a widget gets and remembers a label's text at the last one.

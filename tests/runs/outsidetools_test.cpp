@@ -2,6 +2,7 @@
 // goes into the error list and the log names the step.
 #include "runs_fixture.h"
 
+#include "platform/childprocess.h"
 #include "platform/filesink.h"
 #include "platform/pdfwriter.h"
 #include "platform/resources.h"
@@ -151,6 +152,63 @@ TEST_F(OutsideToolsTest, AStopEndsAHangingQfAtOnceAndTheRowFails)
     for (const QString &name : outputs(f)) {
         EXPECT_TRUE(name.endsWith(QStringLiteral(".PDF"))) << name.toStdString();
         EXPECT_TRUE(ck::qpdfCheck(f.outPath(name))) << name.toStdString();
+    }
+}
+
+TEST_F(OutsideToolsTest, AHelperThatRanOutOfTimeIsNotCalledAgainInTheRun)
+{
+    const struct
+    {
+        const char *helper;
+        QByteArray qf, perl; // each records its call; the one that hangs does not answer
+    } cases[] = {
+        {"qf", "exec sleep 600\n", "exit 0\n"}, {"perl", "exit 5\n", "exec sleep 600\n"}, // qf: nothing to change
+    };
+    for (const auto &c : cases) {
+        RunFixture f;
+        // Three pages in two rows, all on the first worker: the second's one row is gone.
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("a.tif"), 2));
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("b.tif"), 1));
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("gone.tif"), 1));
+        for (const char *name : {"a.tif", "b.tif", "gone.tif"})
+            f.add(QString::fromLatin1(name));
+        ASSERT_TRUE(QFile::remove(f.inputPath("gone.tif")));
+        const QString calls = fake.filePath(QStringLiteral("%1 calls").arg(c.helper));
+        // The helper under test records each call first.
+        const auto recorded = [&](const char *helper, const QByteArray &body) {
+            return (qstrcmp(helper, c.helper) == 0 ? "echo called >> '" + QFile::encodeName(calls) + "'\n"
+                                                   : QByteArray()) +
+                   body;
+        };
+        fakeqf(recorded("qf", c.qf));
+        fakeperl(recorded("perl", c.perl));
+        capchildtimelimitsfortests(3000);
+        const bool ended = f.run();
+        capchildtimelimitsfortests(0);
+        TearDown();
+        ASSERT_TRUE(ended) << c.helper;
+
+        EXPECT_EQ(fx::fileBytes(calls).count("called"), 1) << c.helper << " is called once only";
+        const RunState::Snapshot s = f.controller.state().snapshot();
+        for (const char *name : {"a.tif", "b.tif"})
+            EXPECT_TRUE(s.errorlist.contains(f.inputPath(name))) << c.helper << " " << name;
+        const QString line =
+            QString::fromLatin1(c.helper) + " did not answer in time; the files that need it are listed as failed";
+        const QStringList naming = s.texttoadd.split(u'\n').filter(QString::fromLatin1(c.helper));
+        EXPECT_EQ(naming, QStringList{line}) << c.helper << ": " << s.texttoadd.toStdString();
+        // What was written stays whole.
+        EXPECT_EQ(pagecount(f.outPath("a.PDF")), 2) << c.helper;
+        EXPECT_EQ(pagecount(f.outPath("b.PDF")), 1) << c.helper;
+
+        // The next run calls it again.
+        fakeqf(recorded("qf", "exit 5\n"));
+        fakeperl(recorded("perl", "exit 0\n"));
+        ASSERT_TRUE(f.run()) << c.helper;
+        TearDown();
+        EXPECT_GT(fx::fileBytes(calls).count("called"), 1) << c.helper;
+        EXPECT_EQ(f.controller.state().snapshot().texttoadd.count(line), 1)
+            << c.helper << ": the first run's line only";
+        EXPECT_FALSE(f.controller.state().snapshot().errorlist.contains(f.inputPath("a.tif"))) << c.helper;
     }
 }
 

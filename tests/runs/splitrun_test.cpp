@@ -7,6 +7,7 @@
 #include "platform/pdfdocument.h"
 #include "support/exifchecks.h"
 #include "support/fixtures.h"
+#include "support/notregular.h"
 #include "support/pdfchecks.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -252,6 +254,40 @@ TEST(SplitRun, MissingInputsAndFailedPagesAreReportedWhileTheRowIsWritten)
     EXPECT_EQ(pagecount(f.outPath("two.PDF")), 2);
     EXPECT_EQ(pagecount(f.outPath("ok.PDF")), 1);
     EXPECT_FALSE(QFile::exists(f.outPath("gone.PDF")));
+}
+
+TEST(SplitRun, AnInputReplacedByAFifoAfterItWasAddedFailsItsRow)
+{
+    const QStringList traps{"doc.pdf", "photo.jpg", "picture.png", "scan.tif"};
+    for (const bool merge : {false, true}) {
+        RunFixture f;
+        f.options.mergealltosinglepdf = merge;
+        f.options.singlepdfname = QStringLiteral("merged.pdf");
+        std::vector<std::unique_ptr<fx::FifoGuard>> guards;
+        for (const QString &name : traps) {
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            ASSERT_TRUE(name.endsWith(u".pdf")   ? fx::writePdf(f.inputPath(name))
+                        : name.endsWith(u".tif") ? fx::writeTiff(f.inputPath(name), 1)
+                                                 : picture.save(f.inputPath(name)));
+            f.add(name);
+            ASSERT_TRUE(QFile::remove(f.inputPath(name)));
+            ASSERT_TRUE(fx::makenotregular(f.inputPath(name), fx::NotRegular::Fifo));
+            guards.push_back(std::make_unique<fx::FifoGuard>(f.inputPath(name)));
+        }
+        ASSERT_TRUE(fx::writeTiff(f.inputPath("ok.tif"), 1));
+        f.add(QStringLiteral("ok.tif"));
+        ASSERT_EQ(f.list.count(), 5);
+
+        ASSERT_TRUE(f.run()) << merge;
+        for (const auto &guard : guards)
+            EXPECT_FALSE(guard->waited()) << merge;
+        const QString errors = f.controller.state().snapshot().errorlist;
+        for (const QString &name : traps)
+            EXPECT_TRUE(errors.contains(f.inputPath(name))) << merge << " " << name.toStdString();
+        EXPECT_FALSE(errors.contains(f.inputPath("ok.tif"))) << merge;
+        EXPECT_EQ(pagecount(f.outPath(merge ? "merged.pdf" : "ok.PDF")), 1) << merge;
+    }
 }
 
 TEST(SplitRun, CorruptInputGoesToTheErrorListAndLeavesNoFile)
