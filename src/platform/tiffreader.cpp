@@ -1,5 +1,7 @@
 #include "tiffreader.h"
 
+#include "platform/orientation.h"
+
 #include <QFile>
 
 #include <tiffio.h>
@@ -139,6 +141,8 @@ std::optional<TiffImageInfo> TiffReader::imageInfo(int index)
         info.photometric = value;
     if (TIFFGetFieldDefaulted(m_tiff, TIFFTAG_COMPRESSION, &value))
         info.compression = value;
+    if (TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ORIENTATION, &value))
+        info.orientation = validorientation(value);
     return info;
 }
 
