@@ -509,8 +509,10 @@ Result<Picture> decodescaled(const QString &path, int longSide, int &orientation
 
 namespace {
 
-Result<Picture> oriented(const Result<Picture> &decoded, int orientation)
+Result<Picture> decodeoriented(const QString &path, int longSide)
 {
+    int orientation = 1;
+    const Result<Picture> decoded = decodescaled(path, longSide, orientation);
     return decoded.ok() ? Result<Picture>::success(decoded.value().withOrientation(orientation)) : decoded;
 }
 
@@ -518,14 +520,12 @@ Result<Picture> oriented(const Result<Picture> &decoded, int orientation)
 
 Result<Picture> decodejpeg(const QString &path)
 {
-    int orientation = 1;
-    return oriented(decodescaled(path, 0, orientation), orientation);
+    return decodeoriented(path, 0);
 }
 
 Result<Picture> decodejpegreduced(const QString &path, int longSide)
 {
-    int orientation = 1;
-    return oriented(decodescaled(path, std::max(1, longSide), orientation), orientation);
+    return decodeoriented(path, std::max(1, longSide));
 }
 
 Status writejpeg(const Picture &picture, const QString &path, const JpegSettings &settings)

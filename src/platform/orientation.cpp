@@ -13,13 +13,13 @@ OrientationSteps orientationsteps(int orientation)
 {
     // Mirrored left to right, top to bottom, then turned clockwise.
     static constexpr OrientationSteps kSteps[] = {
-        {false, false, 0},  // 1
-        {true, false, 0},   // 2
+        {false, false, 0},   // 1
+        {true, false, 0},    // 2
         {false, false, 180}, // 3
-        {false, true, 0},   // 4
-        {false, true, 90},  // 5
-        {false, false, 90}, // 6
-        {true, false, 90},  // 7
+        {false, true, 0},    // 4
+        {false, true, 90},   // 5
+        {false, false, 90},  // 6
+        {true, false, 90},   // 7
         {false, false, 270}, // 8
     };
     return kSteps[validorientation(orientation) - 1];
