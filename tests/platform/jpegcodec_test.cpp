@@ -2,7 +2,6 @@
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/imagefixtures.h"
-#include "support/orientedpictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,9 +144,9 @@ TEST_F(JpegCodecTest, ResolutionComesFromJfifElseFromExif)
 
 TEST_F(JpegCodecTest, TheExifOrientationGoesWithTheStoredPixels)
 {
-    QByteArray cutShort = fx::exifOrientation(6);
+    QByteArray cutShort = ix::exifOrientation(6);
     cutShort.chop(10); // IFD0's one entry runs past the block
-    QByteArray asLong = fx::exifOrientation(6);
+    QByteArray asLong = ix::exifOrientation(6);
     asLong[6 + 10 + 2] = 4; // the entry's type: LONG, not SHORT
     const struct
     {
@@ -157,11 +156,11 @@ TEST_F(JpegCodecTest, TheExifOrientationGoesWithTheStoredPixels)
     } cases[] = {
         {"none", {}, 1},
         {"resolution only", ix::exifResolution(300, 300, 2), 1},
-        {"turned a quarter", fx::exifOrientation(6), 6},
-        {"mirrored, big-endian", fx::exifOrientation(7, true), 7},
-        {"turned back", fx::exifOrientation(8), 8},
-        {"zero", fx::exifOrientation(0), 1},
-        {"beyond 8", fx::exifOrientation(9, true), 1},
+        {"turned a quarter", ix::exifOrientation(6), 6},
+        {"mirrored, big-endian", ix::exifOrientation(7, true), 7},
+        {"turned back", ix::exifOrientation(8), 8},
+        {"zero", ix::exifOrientation(0), 1},
+        {"beyond 8", ix::exifOrientation(9, true), 1},
         {"cut short", cutShort, 1},
         {"not a SHORT", asLong, 1},
     };

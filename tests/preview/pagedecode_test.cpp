@@ -47,7 +47,8 @@ TEST_F(PageDecodeTest, ThePaneAndTheFullPageShowPicturesUpright)
         SCOPED_TRACE(o);
         ASSERT_TRUE(fx::writeBytes(path("photo.jpg"), fx::orientedJpeg(fx::quadrants(kWidth, kHeight), o)));
         ASSERT_TRUE(writeorientedtiff(path("scan.tif"), o));
-        for (const auto &[file, format] : {std::pair{"photo.jpg", PreviewFormat::Jpeg}, {"scan.tif", PreviewFormat::Tiff}}) {
+        for (const auto &[file, format] :
+             {std::pair{"photo.jpg", PreviewFormat::Jpeg}, {"scan.tif", PreviewFormat::Tiff}}) {
             SCOPED_TRACE(file);
             for (const PreviewRoad road : {PreviewRoad::FirstShowing, PreviewRoad::FullPage}) {
                 PageRequest request;

@@ -253,7 +253,8 @@ TEST(Orientation, TiffPagesAreTurnedUprightAndG4DataStaysAsItIs)
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file);
-        const QString pdf = f.outPath(QString::fromLatin1(c.file).replace(QStringLiteral(".tif"), QStringLiteral(".PDF")));
+        const QString pdf =
+            f.outPath(QString::fromLatin1(c.file).replace(QStringLiteral(".tif"), QStringLiteral(".PDF")));
         EXPECT_TRUE(ck::qpdfCheck(pdf));
         EXPECT_EQ(shownsize(ck::pdfInfo(pdf, true), 1), QSizeF(kWidth, kHeight));
         EXPECT_EQ(ck::quadrantcolours(rendered(pdf, 1, f.dir.path())), std::string(c.colours));

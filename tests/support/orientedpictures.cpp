@@ -72,21 +72,6 @@ QImage storedfororientation(const QImage &upright, int orientation)
     return stored.convertToFormat(upright.format());
 }
 
-QByteArray exifOrientation(int orientation, bool big)
-{
-    QByteArray tiff = big ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4);
-    const auto u16 = [&](uint32_t v) { big ? tiff.append(char(v >> 8)).append(char(v)) : tiff.append(char(v)).append(char(v >> 8)); };
-    const auto u32 = [&](uint32_t v) {
-        u16(big ? v >> 16 : v & 0xffff);
-        u16(big ? v & 0xffff : v >> 16);
-    };
-    u32(8);
-    u16(1);
-    u16(0x0112), u16(3), u32(1), u16(uint32_t(orientation)), u16(0);
-    u32(0);
-    return QByteArray("Exif\0\0", 6) + tiff;
-}
-
 QByteArray orientedJpeg(const QImage &upright, int orientation, bool bigEndian)
 {
     const QImage stored = storedfororientation(upright, orientation).convertToFormat(QImage::Format_RGB888);
@@ -94,7 +79,7 @@ QByteArray orientedJpeg(const QImage &upright, int orientation, bool bigEndian)
     jpeg.width = stored.width();
     jpeg.height = stored.height();
     jpeg.jfif = false;
-    jpeg.exif = exifOrientation(orientation, bigEndian);
+    jpeg.exif = imagefixtures::exifOrientation(orientation, bigEndian);
     for (int y = 0; y < stored.height(); ++y)
         jpeg.pixels.append(reinterpret_cast<const char *>(stored.constScanLine(y)), stored.width() * 3);
     return imagefixtures::encodeJpeg(jpeg);

@@ -17,9 +17,6 @@ QImage quadrants(int width, int height);
 // orientation's definition (which visual side the stored first row and first column are).
 QImage storedfororientation(const QImage &upright, int orientation);
 
-// An EXIF block ("Exif\0\0" + TIFF) whose IFD0 holds only Orientation, a SHORT.
-QByteArray exifOrientation(int orientation, bool bigEndian = false);
-
 // A phone-style JPEG of `upright`: the stored pixels for `orientation`, EXIF and no JFIF
 // header (72 dpi), through the tests' one JPEG encoder.
 QByteArray orientedJpeg(const QImage &upright, int orientation, bool bigEndian = false);
