@@ -3,6 +3,7 @@
 #include "fuzzsupport.h"
 
 #include "platform/jpegcodec.h"
+#include "platform/orientation.h"
 #include "platform/pngcodec.h"
 
 namespace {
@@ -35,5 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto picture = decodeimage(path);
     if (picture.ok() && picture.value().size() != s)
         __builtin_trap(); // the pixels have the size the header gives
+    if (picture.ok() && picture.value().upright().size() != uprightsize(s, picture.value().orientation()))
+        __builtin_trap(); // turned upright, they have the sides it gives, swapped for a quarter turn
     return 0;
 }

@@ -86,6 +86,12 @@ std::vector<std::pair<QString, QByteArray>> tiffs()
     add("grey8-deflate", {tiffimage(8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE)});
     add("grey16", {tiffimage(16, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE)});
     add("rgb-lzw", {tiffimage(8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW)});
+    img::TiffImage turned = tiffimage(8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW);
+    turned.orientation = 6;
+    add("rgb-turned", {turned});
+    img::TiffImage mirrored = tiffimage(1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4);
+    mirrored.orientation = 7;
+    add("bilevel-g4-mirrored", {mirrored});
     img::TiffImage jpeg = tiffimage(8, 3, PHOTOMETRIC_RGB, COMPRESSION_JPEG);
     jpeg.height = jpeg.rowsPerStrip = 16; // JPEG strips are whole blocks high
     jpeg.samples = pattern(img::rowBytes(jpeg) * jpeg.height, 8);
@@ -166,6 +172,10 @@ std::vector<std::pair<QString, QByteArray>> jpegs()
     littleExif.jfif = false;
     littleExif.exif = img::exifResolution(300, 300, 3, false);
     add("grey-exif-le", littleExif);
+    img::JpegImage phone = rgb;
+    phone.jfif = false;
+    phone.exif = img::exifOrientation(6, true);
+    add("ycbcr-exif-orientation", phone);
     return out;
 }
 

@@ -2,6 +2,7 @@
 // loader reads them.
 #include "fuzzsupport.h"
 
+#include "platform/orientation.h"
 #include "platform/tiffdecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const auto picture = decoder.decode(page);
         if (picture.ok() && picture.value().isNull())
             __builtin_trap(); // success always carries pixels
+        if (picture.ok() && picture.value().upright().size() != uprightsize(s, picture.value().orientation()))
+            __builtin_trap(); // turned upright, the sides swap for a quarter turn only
     }
     // A page beyond the last one fails cleanly.
     if (decoder.decode(decoder.pageCount() + 1).ok())

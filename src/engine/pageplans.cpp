@@ -1,6 +1,7 @@
 #include "pageplans.h"
 
 #include "engine/optiontext.h"
+#include "platform/orientation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,9 +60,13 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
     // 96.012 (which would lose a point of its page). A resolution under one dot per inch is no
     // resolution: such a page counts 72 dpi, as a missing one does.
     const auto usable = [](double dpi) { return dpi >= 1 ? std::round(dpi) : 72.0; };
-    const double xdpi = usable(picture.xdpi()), ydpi = usable(picture.ydpi());
-    const qint64 ow = trunc64(picture.width() * (72.0 / xdpi));
-    const qint64 oh = trunc64(picture.height() * (72.0 / ydpi));
+    // Sides count as the picture is seen: one turned a quarter swaps them, with their resolutions.
+    const bool swapped = swapssides(picture.orientation());
+    const double xdpi = usable(swapped ? picture.ydpi() : picture.xdpi());
+    const double ydpi = usable(swapped ? picture.xdpi() : picture.ydpi());
+    const QSize seen = uprightsize(picture.size(), picture.orientation());
+    const qint64 ow = trunc64(seen.width() * (72.0 / xdpi));
+    const qint64 oh = trunc64(seen.height() * (72.0 / ydpi));
     qint64 w = ow, h = oh;
     switch (options.mresizeby) {
     case ResizeMode::Percentage: {
@@ -89,7 +94,9 @@ Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions
         const auto pixels = [](qint64 points, double dpi, qint64 own) {
             return std::clamp<qint64>(trunc64(points * dpi / 72.0), 1, own);
         };
-        auto scaled = resampled(picture, pixels(w, xdpi, picture.width()), pixels(h, ydpi, picture.height()));
+        const qint64 pw = pixels(w, xdpi, seen.width()), ph = pixels(h, ydpi, seen.height());
+        // Resampled as stored, so the page still turns it upright.
+        auto scaled = swapped ? resampled(picture, ph, pw) : resampled(picture, pw, ph);
         if (!scaled.ok())
             return Result<PicturePagePlan>::failure(scaled.error());
         plan.picture = scaled.value();
@@ -132,8 +139,10 @@ Result<FileSize> filesize(qint64 w, qint64 h, const RunOptions &options, bool fa
 
 } // namespace
 
-Result<Picture> planimagefile(const Picture &picture, const RunOptions &options)
+Result<Picture> planimagefile(const Picture &stored, const RunOptions &options)
 {
+    // A page file holds the pixels upright, and is sized as it is seen.
+    const Picture picture = stored.upright();
     if (picture.isNull())
         return Result<Picture>::failure(QStringLiteral("No picture"));
     const auto size = filesize(picture.width(), picture.height(), options, true);

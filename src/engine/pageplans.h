@@ -18,17 +18,18 @@ struct PicturePagePlan
     Picture picture;
 };
 
-// An image page for PDF output. The page takes the picture's physical size (pixels x 72 /
-// resolution per axis, the resolution rounded to whole dots per inch, the size truncated),
-// scaled by the percentage or replaced by the named page size. The picture keeps its own
-// resolution: it is used unscaled when the page keeps its unscaled size, else resampled to the
-// page's size x resolution / 72 per axis, but never to more pixels than it has. An empty page
-// is a failure.
+// An image page for PDF output. The page takes the picture's physical size as it is seen
+// upright (pixels x 72 / resolution per axis, the resolution rounded to whole dots per inch,
+// the size truncated), scaled by the percentage or replaced by the named page size. The
+// picture keeps its own resolution and its stored order: it is used unscaled when the page
+// keeps its unscaled size, else resampled to the page's size x resolution / 72 per axis, but
+// never to more pixels than it has. An empty page is a failure.
 Result<PicturePagePlan> planpicturepage(const Picture &picture, const RunOptions &options);
 
-// An image page for JPG or PNG output, in pixels: scaled by the percentage, or the named page
-// size (or the picture's own size for "As Is") times dots per inch / 72, else unchanged. A
-// dots-per-inch text that is not a positive whole number fails the "Page Size" mode.
+// An image page for JPG or PNG output, in pixels, the picture turned upright first: scaled by
+// the percentage, or the named page size (or the picture's own size for "As Is") times dots
+// per inch / 72, else unchanged. A dots-per-inch text that is not a positive whole number
+// fails the "Page Size" mode.
 Result<Picture> planimagefile(const Picture &picture, const RunOptions &options);
 
 // A PDF input's page file for JPG or PNG output, planned before the page is rendered: its

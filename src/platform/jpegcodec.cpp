@@ -1,6 +1,7 @@
 #include "jpegcodec.h"
 
 #include "platform/inputfile.h"
+#include "platform/orientation.h"
 #include "platform/pdfimagestreams.h"
 #include "platform/savefile.h"
 
@@ -203,10 +204,11 @@ QImage decodedpixels(const QByteArray &bytes, J_COLOR_SPACE out)
     return image;
 }
 
-// --- EXIF resolution -------------------------------------------------------------------
+// --- EXIF resolution and orientation ---------------------------------------------------
 // libjpeg only reads the JFIF density. Many cameras and scanners write the resolution into
-// the EXIF block instead: IFD0's XResolution, YResolution and ResolutionUnit. This reads just
-// those three tags, every offset checked against the block.
+// the EXIF block instead: IFD0's XResolution, YResolution and ResolutionUnit; cameras also
+// write there how the picture is meant to be seen (Orientation). This reads just those tags,
+// every offset checked against the block.
 
 struct ExifReader
 {
@@ -228,38 +230,50 @@ struct ExifReader
     }
 };
 
-void exifresolution(const unsigned char *marker, size_t length, double &xdpi, double &ydpi)
+// Hands every entry of IFD0 of an APP1 marker's EXIF block to `visit(reader, tag, type, entry)`;
+// false when the marker holds no EXIF block or its IFD0 runs past the block's end.
+template <typename Visit>
+bool visitifd0(const unsigned char *marker, size_t length, Visit visit)
 {
     if (length < 14 || std::memcmp(marker, "Exif\0\0", 6) != 0)
-        return;
+        return false;
     ExifReader r{marker + 6, length - 6, false};
     if (r.data[0] == 'I' && r.data[1] == 'I')
         r.little = true;
     else if (!(r.data[0] == 'M' && r.data[1] == 'M'))
-        return;
+        return false;
     if (r.u16(2) != 42)
-        return;
+        return false;
     const size_t ifd = r.u32(4);
     if (!r.has(ifd, 2))
-        return;
+        return false;
     const quint32 count = r.u16(ifd);
-    double x = 0, y = 0;
-    quint32 unit = 2; // inches, the EXIF default
     for (quint32 i = 0; i < count; ++i) {
         const size_t entry = ifd + 2 + size_t(i) * 12;
         if (!r.has(entry, 12))
-            return;
-        const quint32 tag = r.u16(entry), type = r.u16(entry + 2);
+            return false;
+        visit(r, r.u16(entry), r.u16(entry + 2), entry);
+    }
+    return true;
+}
+
+void exifresolution(const unsigned char *marker, size_t length, double &xdpi, double &ydpi)
+{
+    double x = 0, y = 0;
+    quint32 unit = 2; // inches, the EXIF default
+    const bool read = visitifd0(marker, length, [&](const ExifReader &r, quint32 tag, quint32 type, size_t entry) {
         if ((tag == 0x011a || tag == 0x011b) && type == 5) { // RATIONAL
             const size_t at = r.u32(entry + 8);
             if (!r.has(at, 8) || r.u32(at + 4) == 0)
-                continue;
+                return;
             const double value = double(r.u32(at)) / double(r.u32(at + 4));
             (tag == 0x011a ? x : y) = value;
         } else if (tag == 0x0128 && type == 3) { // SHORT
             unit = r.u16(entry + 8);
         }
-    }
+    });
+    if (!read)
+        return;
     if (unit == 3) {
         x *= 2.54;
         y *= 2.54;
@@ -270,6 +284,23 @@ void exifresolution(const unsigned char *marker, size_t length, double &xdpi, do
         xdpi = x > 0 ? x : y;
         ydpi = y > 0 ? y : x;
     }
+}
+
+// The Orientation of the first EXIF block (1 to 8); 1 when there is none or it is out of range.
+int headerorientation(const jpeg_decompress_struct &cinfo)
+{
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
+            continue;
+        int orientation = 1;
+        const bool read =
+            visitifd0(m->data, m->data_length, [&](const ExifReader &r, quint32 tag, quint32 type, size_t entry) {
+                if (tag == 0x0112 && type == 3 && r.u32(entry + 4) >= 1) // SHORT
+                    orientation = validorientation(int(r.u16(entry + 8)));
+            });
+        return read ? orientation : 1;
+    }
+    return 1;
 }
 
 void headerresolution(const jpeg_decompress_struct &cinfo, double &xdpi, double &ydpi)
@@ -393,8 +424,8 @@ Result<QSize> jpegsize(const QString &path)
 namespace {
 
 // Decodes the file, scaled by 1/2, 1/4 or 1/8 where the result's larger side still reaches
-// `longSide` (0: the full size).
-Result<Picture> decodescaled(const QString &path, int longSide)
+// `longSide` (0: the full size); `orientation` gets its EXIF orientation.
+Result<Picture> decodescaled(const QString &path, int longSide, int &orientation)
 {
     QFile file;
     QString refused;
@@ -414,6 +445,7 @@ Result<Picture> decodescaled(const QString &path, int longSide)
     // Saved markers live in the image pool, which finishing the decompression frees.
     double xdpi = 0, ydpi = 0;
     headerresolution(d.cinfo, xdpi, ydpi);
+    orientation = headerorientation(d.cinfo);
 
     int denominator = 1;
     const qint64 side = std::max(d.cinfo.image_width, d.cinfo.image_height);
@@ -478,14 +510,25 @@ Result<Picture> decodescaled(const QString &path, int longSide)
 
 } // namespace
 
+namespace {
+
+Result<Picture> decodeoriented(const QString &path, int longSide)
+{
+    int orientation = 1;
+    const Result<Picture> decoded = decodescaled(path, longSide, orientation);
+    return decoded.ok() ? Result<Picture>::success(decoded.value().withOrientation(orientation)) : decoded;
+}
+
+} // namespace
+
 Result<Picture> decodejpeg(const QString &path)
 {
-    return decodescaled(path, 0);
+    return decodeoriented(path, 0);
 }
 
 Result<Picture> decodejpegreduced(const QString &path, int longSide)
 {
-    return decodescaled(path, std::max(1, longSide));
+    return decodeoriented(path, std::max(1, longSide));
 }
 
 Status writejpeg(const Picture &picture, const QString &path, const JpegSettings &settings)

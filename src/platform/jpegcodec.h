@@ -18,7 +18,8 @@ constexpr qint64 kMaxJpegFileBytes = qint64(512) * 1024 * 1024;
 
 // Grey stays Grey; RGB, YCbCr, CMYK and YCCK become Rgb. The resolution comes from the JFIF
 // density, else from the EXIF resolution. A grey or YCbCr file carries its own bytes as
-// jpegData(), since a PDF can show them as they stand.
+// jpegData(), since a PDF can show them as they stand. The pixels are as stored; the EXIF
+// orientation goes with them (orientation()).
 Result<Picture> decodejpeg(const QString &path);
 // For a preview: decoded at 1/2, 1/4 or 1/8 of its size (libjpeg's reduced decode) as long
 // as the larger side keeps at least `longSide` pixels; never kept as the file's own bytes.

@@ -2,6 +2,7 @@
 // its information; pdfoutputwrite.cpp writes it.
 #include "pdfwriter.h"
 
+#include "platform/orientation.h"
 #include "platform/pdfappend.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfimagestreams.h"
@@ -207,9 +208,16 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
                                 encoding.decodeParms.isInitialized() ? encoding.decodeParms
                                                                      : QPDFObjectHandle::newNull());
 
-        const std::string w = qpdfsupport::pdfnumber(widthPoints);
-        const std::string h = qpdfsupport::pdfnumber(heightPoints);
-        auto content = QPDFObjectHandle::newStream(m_pdf.get(), "q\n" + w + " 0 0 " + h + " 0 0 cm\n/Im0 Do\nQ\n");
+        // The page holds the picture as stored, its sides those of the stored picture; /Rotate
+        // turns it upright and a mirror goes into the placement matrix, so the data stays as it is.
+        const OrientationSteps steps = orientationsteps(picture.orientation());
+        const bool swapped = steps.clockwise % 180 != 0;
+        const std::string w = qpdfsupport::pdfnumber(swapped ? heightPoints : widthPoints);
+        const std::string h = qpdfsupport::pdfnumber(swapped ? widthPoints : heightPoints);
+        const std::string matrix = steps.mirrorLeftRight   ? "-" + w + " 0 0 " + h + " " + w + " 0"
+                                   : steps.mirrorTopBottom ? w + " 0 0 -" + h + " 0 " + h
+                                                           : w + " 0 0 " + h + " 0 0";
+        auto content = QPDFObjectHandle::newStream(m_pdf.get(), "q\n" + matrix + " cm\n/Im0 Do\nQ\n");
 
         auto xobjects = QPDFObjectHandle::newDictionary();
         xobjects.replaceKey("/Im0", image);
@@ -226,6 +234,8 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
         page.replaceKey("/MediaBox", mediaBox);
         page.replaceKey("/Contents", content);
         page.replaceKey("/Resources", resources);
+        if (steps.clockwise != 0)
+            page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(steps.clockwise));
         page = m_pdf->makeIndirectObject(page);
         QPDFPageDocumentHelper(*m_pdf).addPage(QPDFPageObjectHelper(page), false);
         return Status::success();

@@ -54,10 +54,12 @@ public:
     // The document information written with the file; empty texts are left out.
     void setInfo(const PdfDocumentInfo &info);
 
-    // A page of widthPoints x heightPoints showing the whole picture, stretched to fill it.
-    // The picture goes in as it is, in its own kind: Mono as 1 bit per pixel (CCITT G4, or
-    // Flate when that is smaller), Grey as DeviceGray and Rgb as DeviceRGB, 8 bits, Flate; a
-    // picture carrying JPEG data of the same pixels embeds that data unchanged (DCTDecode).
+    // A page of widthPoints x heightPoints showing the whole picture upright, stretched to fill
+    // it. The picture goes in as it is stored, in its own kind: Mono as 1 bit per pixel (CCITT
+    // G4, or Flate when that is smaller), Grey as DeviceGray and Rgb as DeviceRGB, 8 bits, Flate;
+    // a picture carrying JPEG data of the same pixels embeds that data unchanged (DCTDecode).
+    // Its orientation turns the page (/Rotate 90, 180 or 270; the media box then holds the
+    // stored picture's sides) and mirrors it in the placement matrix.
     Status appendPicturePage(const Picture &picture, double widthPoints, double heightPoints);
     // Page `index` (from 0) of `source`, as it stands.
     Status appendPage(const std::shared_ptr<PdfDocument> &source, int index);

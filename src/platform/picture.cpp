@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include "platform/orientation.h"
+
 #include <QPainter>
 
 namespace sorrelin {
@@ -138,6 +140,7 @@ Picture Picture::scaled(int width, int height) const
     Picture p;
     p.m_kind = m_kind;
     p.m_predicted = m_predicted; // smoothed, the pixels still suit the predictors
+    p.m_orientation = m_orientation;
     p.m_xdpi = m_xdpi;
     p.m_ydpi = m_ydpi;
     if (m_kind == Kind::Mono) {
@@ -156,6 +159,24 @@ Picture Picture::withResolution(double xdpi, double ydpi) const
     Picture p = *this;
     p.m_xdpi = usable(xdpi);
     p.m_ydpi = usable(ydpi);
+    return p;
+}
+
+Picture Picture::withOrientation(int orientation) const
+{
+    return with(&Picture::m_orientation, validorientation(orientation));
+}
+
+Picture Picture::upright() const
+{
+    if (m_orientation == 1 || isNull())
+        return *this;
+    const QImage turned = uprightimage(image(), m_orientation);
+    if (turned.isNull())
+        return Picture();
+    const bool swapped = swapssides(m_orientation);
+    Picture p = fromImage(turned, swapped ? m_ydpi : m_xdpi, swapped ? m_xdpi : m_ydpi);
+    p.m_predicted = m_predicted;
     return p;
 }
 

@@ -21,7 +21,8 @@ bool withinPixelLimit(qint64 width, qint64 height);
 //  - Rgb:  8 bits per channel (QImage::Format_RGB888)
 // A picture decoded from a JPEG file may carry that file's data: the same pixels, so a writer
 // can embed them without a second lossy pass; one from a PNG or a G4 TIFF may carry its coded
-// data likewise. Any change to the pixels drops it.
+// data likewise. Any change to the pixels drops it. The pixels are as the file stores them;
+// `orientation()` says how they are meant to be seen (see orientation.h).
 class Picture
 {
 public:
@@ -66,6 +67,13 @@ public:
     Picture scaled(int width, int height) const;
     Picture withResolution(double xdpi, double ydpi) const;
 
+    // The file's EXIF or TIFF orientation, 1 to 8 (kept when the picture is resampled).
+    int orientation() const { return m_orientation; }
+    Picture withOrientation(int orientation) const;
+    // The pixels turned as they are meant to be seen, with orientation 1 and the resolution
+    // of each axis going with it. Itself when already upright; null when its pixels are.
+    Picture upright() const;
+
 private:
     // A copy with `field` set to `value`.
     template <typename T>
@@ -88,6 +96,7 @@ private:
     QByteArray m_pngData;
     QByteArray m_g4Data;
     bool m_predicted = false;
+    int m_orientation = 1;
 };
 
 } // namespace sorrelin

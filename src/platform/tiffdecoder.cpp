@@ -109,17 +109,15 @@ bool readbilevel(TIFF *tif, const TiffImageInfo &info, QImage &image)
 }
 
 // The coded data of a G4 image as a PDF's CCITT filter reads it (0 bits white, one strip,
-// first bit highest, top row first, no uncompressed mode), or empty.
+// first bit highest, stored row first, no uncompressed mode), or empty.
 QByteArray rawg4(TIFF *tif, const TiffImageInfo &info)
 {
-    uint16_t compression = 0, fillOrder = FILLORDER_MSB2LSB, orientation = ORIENTATION_TOPLEFT;
+    uint16_t compression = 0, fillOrder = FILLORDER_MSB2LSB;
     uint32_t options = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     if (compression != COMPRESSION_CCITTFAX4 || info.photometric != PHOTOMETRIC_MINISWHITE ||
-        fillOrder != FILLORDER_MSB2LSB || orientation != ORIENTATION_TOPLEFT || TIFFIsTiled(tif) ||
-        TIFFNumberOfStrips(tif) != 1)
+        fillOrder != FILLORDER_MSB2LSB || TIFFIsTiled(tif) || TIFFNumberOfStrips(tif) != 1)
         return QByteArray();
     if (TIFFGetField(tif, TIFFTAG_GROUP4OPTIONS, &options) && (options & GROUP4OPT_UNCOMPRESSED))
         return QByteArray();
@@ -132,21 +130,21 @@ QByteArray rawg4(TIFF *tif, const TiffImageInfo &info)
     return strip;
 }
 
-// 8-bit grey without extra samples, stored top row first: read as it is, which gives what the
-// RGBA reader would at a quarter of the memory and much less time.
+// 8-bit grey without extra samples: read as it is, which gives what the RGBA reader would at a
+// quarter of the memory and much less time.
 bool isplaingrey8(TIFF *tif, const TiffImageInfo &info)
 {
-    uint16_t orientation = ORIENTATION_TOPLEFT, compression = COMPRESSION_NONE;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     return info.bitsPerSample == 8 && info.samplesPerPixel == 1 &&
            (info.photometric == PHOTOMETRIC_MINISWHITE || info.photometric == PHOTOMETRIC_MINISBLACK) &&
-           orientation == ORIENTATION_TOPLEFT && compression != COMPRESSION_OJPEG;
+           compression != COMPRESSION_OJPEG;
 }
 
 // Everything else goes through libtiff's RGBA reader, which knows palettes, 16 bits, CMYK,
-// YCbCr and both JPEG kinds, tiles, separate planes and the orientation tag. Its pixels come
-// premultiplied, so composing onto white is adding what the alpha leaves out.
+// YCbCr and both JPEG kinds, tiles and separate planes. Asked for the file's own orientation it
+// keeps the stored order, as the other readers do. Its pixels come premultiplied, so composing
+// onto white is adding what the alpha leaves out.
 bool readrgba(TIFF *tif, const TiffImageInfo &info, bool grey, QImage &image, QString &why)
 {
     char message[1024] = {0};
@@ -156,7 +154,7 @@ bool readrgba(TIFF *tif, const TiffImageInfo &info, bool grey, QImage &image, QS
     }
     const uint32_t width = info.width, height = info.height;
     std::vector<uint32_t> raster(size_t(width) * size_t(height));
-    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), ORIENTATION_TOPLEFT, 1))
+    if (!TIFFReadRGBAImageOriented(tif, width, height, raster.data(), info.orientation, 1))
         return false;
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t *in = raster.data() + size_t(y) * width;
@@ -277,6 +275,10 @@ Result<Picture> TiffDecoder::decode(qint64 page)
     const int width = int(info.width), height = int(info.height);
     double xdpi = 0, ydpi = 0;
     tiffresolution(info, xdpi, ydpi);
+    // Every reader below keeps the stored order; the orientation says how to see it.
+    const auto stored = [&](const QImage &image) {
+        return Picture::fromImage(image, xdpi, ydpi).withOrientation(info.orientation);
+    };
 
     try {
         if (isbilevel(info)) {
@@ -287,7 +289,7 @@ Result<Picture> TiffDecoder::decode(qint64 page)
             if (readbilevel(tif, info, image) && m_reader.errors().size() == afterDirectory) {
                 // The decoded pixels vouch for the coded data, which a PDF can take as it is.
                 const QByteArray g4 = rawg4(tif, info);
-                const Picture picture = Picture::fromImage(image, xdpi, ydpi);
+                const Picture picture = stored(image);
                 return Result<Picture>::success(g4.isEmpty() ? picture : picture.withG4Data(g4));
             }
             // As a last resort the colour reader gets its turn on the same image.
@@ -298,7 +300,7 @@ Result<Picture> TiffDecoder::decode(qint64 page)
             return Result<Picture>::failure(cannotread(m_path, page, QStringLiteral("out of memory")));
         if (grey && isplaingrey8(tif, info)) {
             if (readplain(tif, info, 8, image) && m_reader.errors().size() == afterDirectory)
-                return Result<Picture>::success(Picture::fromImage(image, xdpi, ydpi));
+                return Result<Picture>::success(stored(image));
             // Damaged data gets the RGBA reader's verdict, as before.
         }
         const qsizetype beforeColour = m_reader.errors().size();
@@ -306,7 +308,7 @@ Result<Picture> TiffDecoder::decode(qint64 page)
         if (!readrgba(tif, info, grey, image, why) || m_reader.errors().size() != beforeColour)
             return Result<Picture>::failure(cannotread(
                 m_path, page, lasterror(m_reader, beforeColour, why.isEmpty() ? QStringLiteral("damaged data") : why)));
-        return Result<Picture>::success(Picture::fromImage(image, xdpi, ydpi));
+        return Result<Picture>::success(stored(image));
     } catch (const std::bad_alloc &) {
         return Result<Picture>::failure(cannotread(m_path, page, QStringLiteral("out of memory")));
     }

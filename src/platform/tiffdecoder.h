@@ -18,7 +18,8 @@ void tiffresolution(const TiffImageInfo &info, double &xdpi, double &ydpi);
 // 1-bit bilevel images (uncompressed, G3, G4, PackBits, ...) become Mono, also when stored
 // MINISWHITE; grey 2 to 16 bits becomes Grey; palette, RGB, CMYK, YCbCr, old-style JPEG,
 // CIE L*a*b* and the rest libtiff's RGBA reader knows become Rgb. Alpha is composed onto
-// white. Images beyond the pixel limit are refused before anything is allocated.
+// white. The pixels keep the stored order, with the Orientation tag as the picture's
+// orientation(). Images beyond the pixel limit are refused before anything is allocated.
 class TiffDecoder
 {
 public:

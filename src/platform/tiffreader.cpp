@@ -1,6 +1,7 @@
 #include "tiffreader.h"
 
 #include "platform/inputfile.h"
+#include "platform/orientation.h"
 
 #include <QFile>
 
@@ -154,6 +155,8 @@ std::optional<TiffImageInfo> TiffReader::imageInfo(int index)
         info.photometric = value;
     if (TIFFGetFieldDefaulted(m_tiff, TIFFTAG_COMPRESSION, &value))
         info.compression = value;
+    if (TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ORIENTATION, &value))
+        info.orientation = validorientation(value);
     return info;
 }
 

@@ -24,6 +24,7 @@ struct TiffImageInfo
     quint16 samplesPerPixel = 1;
     quint16 photometric = 0;
     quint16 compression = 1;
+    int orientation = 1; // the Orientation tag, 1 to 8 (any other value counts as 1)
 };
 
 // Reads the structure of a TIFF file through libtiff. Every handle has its own error and

@@ -1,6 +1,7 @@
 #include "preview/pagedecode.h"
 
 #include "platform/jpegcodec.h"
+#include "platform/orientation.h"
 #include "platform/pngcodec.h"
 #include "platform/tiffreader.h"
 #include "preview/pagerender.h"
@@ -67,6 +68,22 @@ QImage bounded(const QImage &image, int side, qint64 cap)
     return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+// What is left to turn of a TIFF's picture once libtiff's RGBA reader, asked for it top row
+// first, has read it: that reader undoes the mirrors of 1 to 4 but never swaps rows and columns.
+int leftafterrgbareader(int orientation)
+{
+    switch (orientation) {
+    case 5:
+    case 7:
+        return 5;
+    case 6:
+    case 8:
+        return 7;
+    default:
+        return 1;
+    }
+}
+
 PageDecode tiffpage(const PageRequest &request, const std::atomic<bool> *cancel)
 {
     TiffReader reader;
@@ -75,7 +92,10 @@ PageDecode tiffpage(const PageRequest &request, const std::atomic<bool> *cancel)
     const auto first = reader.imageInfo(0);
     if (!first)
         return failed(QStringLiteral("The TIFF's first image cannot be read"));
-    const QSize size(int(std::min<quint32>(first->width, INT_MAX)), int(std::min<quint32>(first->height, INT_MAX)));
+    // The read plan fits the picture as it is seen into the pane.
+    const QSize size = uprightsize(
+        QSize(int(std::min<quint32>(first->width, INT_MAX)), int(std::min<quint32>(first->height, INT_MAX))),
+        first->orientation);
 
     int index = 0;
     int step = 1;
@@ -100,7 +120,9 @@ PageDecode tiffpage(const PageRequest &request, const std::atomic<bool> *cancel)
     auto read = readtiffpreview(reader, index, step, cap, cancel);
     if (!read.ok())
         return failed(read.error());
-    return picture(request.road == PreviewRoad::FullPage ? read.value() : fitted(read.value(), request.pane));
+    const auto info = reader.imageInfo(index);
+    const QImage upright = uprightimage(read.value(), leftafterrgbareader(info ? info->orientation : 1));
+    return picture(request.road == PreviewRoad::FullPage ? upright : fitted(upright, request.pane));
 }
 
 PageDecode pdfpage(const PageRequest &request, const std::atomic<bool> *cancel)
@@ -147,7 +169,8 @@ PageDecode imagepage(const PageRequest &request)
         const auto decoded = longSide > 0 ? decodejpegreduced(request.path, longSide) : decodejpeg(request.path);
         if (!decoded.ok())
             return failed(decoded.error());
-        return picture(bounded(decoded.value().image().convertToFormat(QImage::Format_RGB32), side, cap));
+        return picture(uprightimage(bounded(decoded.value().image().convertToFormat(QImage::Format_RGB32), side, cap),
+                                    decoded.value().orientation()));
     }
     const auto header = pngheader(request.path);
     if (!header.ok())

@@ -113,6 +113,32 @@ TEST(PagePlans, ResolutionCountsPerAxis)
     EXPECT_EQ(tiny.value().picture.width(), 500);
 }
 
+TEST(PagePlans, APictureTurnedAQuarterCountsItsSidesAsSeen)
+{
+    // A fax stored sideways: 2200 x 1728 pixels at 196 x 204 dpi, seen as 1728 x 2200 at 204 x 196.
+    const Picture sideways = page(2200, 1728, 196, 204).withOrientation(6);
+    const auto pdf = planpicturepage(sideways, mode("None"));
+    ASSERT_TRUE(pdf.ok());
+    EXPECT_EQ(pdf.value().widthPoints, 609);
+    EXPECT_EQ(pdf.value().heightPoints, 808);
+    EXPECT_EQ(pdf.value().picture.size(), QSize(2200, 1728)); // still as stored, to be turned by the page
+
+    // Resampled as stored: the seen width comes from the stored height.
+    const auto half = planpicturepage(sideways, mode("Percentage", "50"));
+    ASSERT_TRUE(half.ok());
+    EXPECT_EQ(half.value().widthPoints, 304);
+    EXPECT_EQ(half.value().heightPoints, 404);
+    EXPECT_EQ(half.value().picture.size(), QSize(1099, 861));
+    EXPECT_EQ(half.value().picture.orientation(), 6);
+
+    // Page files hold the pixels upright, sized as seen.
+    const auto file = planimagefile(sideways, mode("Percentage", "50", "As Is", "JPG"));
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file.value().size(), QSize(864, 1100));
+    EXPECT_EQ(file.value().orientation(), 1);
+    EXPECT_DOUBLE_EQ(file.value().xdpi(), 204);
+}
+
 TEST(PagePlans, ImageFilesKeepThePixelSizesOfTheirMode)
 {
     const Picture scan = page(2550, 3300, 300, 300);

@@ -142,6 +142,45 @@ TEST_F(JpegCodecTest, ResolutionComesFromJfifElseFromExif)
     }
 }
 
+TEST_F(JpegCodecTest, TheExifOrientationGoesWithTheStoredPixels)
+{
+    QByteArray cutShort = ix::exifOrientation(6);
+    cutShort.chop(10); // IFD0's one entry runs past the block
+    QByteArray asLong = ix::exifOrientation(6);
+    asLong[6 + 10 + 2] = 4; // the entry's type: LONG, not SHORT
+    const struct
+    {
+        const char *name;
+        QByteArray exif;
+        int orientation;
+    } cases[] = {
+        {"none", {}, 1},
+        {"resolution only", ix::exifResolution(300, 300, 2), 1},
+        {"turned a quarter", ix::exifOrientation(6), 6},
+        {"mirrored, big-endian", ix::exifOrientation(7, true), 7},
+        {"turned back", ix::exifOrientation(8), 8},
+        {"zero", ix::exifOrientation(0), 1},
+        {"beyond 8", ix::exifOrientation(9, true), 1},
+        {"cut short", cutShort, 1},
+        {"not a SHORT", asLong, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ix::JpegImage image{.width = 32, .height = 16, .jfif = false, .exif = c.exif};
+        image.pixels = flat(32, 16, {200, 40, 40});
+        const QByteArray bytes = ix::encodeJpeg(image);
+        ASSERT_TRUE(fx::writeBytes(path("o.jpg"), bytes));
+        const auto picture = decodejpeg(path("o.jpg"));
+        ASSERT_TRUE(picture.ok()) << picture.error().toStdString();
+        EXPECT_EQ(picture.value().orientation(), c.orientation);
+        EXPECT_EQ(picture.value().size(), QSize(32, 16)); // as stored
+        EXPECT_EQ(picture.value().jpegData(), bytes);
+        const auto reduced = decodejpegreduced(path("o.jpg"), 8);
+        ASSERT_TRUE(reduced.ok());
+        EXPECT_EQ(reduced.value().orientation(), c.orientation);
+    }
+}
+
 TEST_F(JpegCodecTest, WrittenFilesReadBackWithTheirKindSizeAndDensity)
 {
     QImage greyImage(30, 20, QImage::Format_Grayscale8);

@@ -1,7 +1,9 @@
 #include "platform/tiffdecoder.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
+#include "support/imagechecks.h"
 #include "support/imagefixtures.h"
+#include "support/orientedpictures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -129,6 +131,55 @@ TEST_F(TiffDecoderTest, BilevelImagesStayOneBitInEveryCodingAndLayout)
             for (int x = 0; x < width; ++x)
                 wrong += (p.image().pixelIndex(x, y) == 0) != blackat(x, y);
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(TiffDecoderTest, EveryReaderKeepsTheStoredOrderAndGivesTheOrientation)
+{
+    // Each of the three readers: 1-bit rows (G4, whose data goes with the picture), plain 8-bit
+    // grey rows, and libtiff's RGBA reader, which would mirror the picture itself if asked to.
+    const struct
+    {
+        const char *name;
+        int bits, samples, photometric, compression, orientation;
+    } cases[] = {
+        {"g4, turned a quarter", 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 6},
+        {"g4, mirrored", 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 2},
+        {"grey, bottom row first", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 4},
+        {"rgb, mirrored", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 2},
+        {"rgb, turned back", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, 8},
+        {"rgb, upside down", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, 3},
+    };
+    const QImage upright = fx::quadrants(32, 48);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage shown = c.bits == 1      ? upright.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither)
+                             : c.samples == 1 ? upright.convertToFormat(QImage::Format_Grayscale8)
+                                              : upright;
+        const QImage stored = fx::storedfororientation(shown, c.orientation);
+        ix::TiffImage tiff{.width = stored.width(),
+                           .height = stored.height(),
+                           .bitsPerSample = c.bits,
+                           .samplesPerPixel = c.samples,
+                           .photometric = c.photometric,
+                           .compression = c.compression,
+                           .orientation = c.orientation};
+        for (int y = 0; y < stored.height(); ++y) {
+            const int bytes = c.bits == 1 ? (stored.width() + 7) / 8 : stored.width() * c.samples;
+            QByteArray row(reinterpret_cast<const char *>(stored.constScanLine(y)), bytes);
+            if (c.photometric == PHOTOMETRIC_MINISWHITE && stored.color(0) == qRgb(0, 0, 0))
+                for (char &b : row)
+                    b = char(~b);
+            tiff.samples += row;
+        }
+        ASSERT_TRUE(ix::writeTiffImages(path("oriented.tif"), {tiff}));
+
+        const auto picture = decodetiff(path("oriented.tif"), 1);
+        ASSERT_TRUE(picture.ok()) << picture.error().toStdString();
+        EXPECT_EQ(picture.value().orientation(), c.orientation);
+        EXPECT_TRUE(checks::samergb(picture.value().image(), stored));
+        EXPECT_EQ(c.bits == 1, !picture.value().g4Data().isEmpty());
+        EXPECT_TRUE(checks::samergb(picture.value().upright().image(), shown));
     }
 }
 

@@ -258,6 +258,17 @@ QByteArray exifResolution(double x, double y, int unit, bool big)
     return QByteArray("Exif\0\0", 6) + tiff;
 }
 
+QByteArray exifOrientation(int orientation, bool big)
+{
+    QByteArray tiff = big ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4);
+    appendU32(tiff, 8, big);
+    appendU16(tiff, 1, big);
+    appendU16(tiff, 0x0112, big), appendU16(tiff, 3, big), appendU32(tiff, 1, big),
+        appendU16(tiff, uint32_t(orientation), big), appendU16(tiff, 0, big);
+    appendU32(tiff, 0, big);
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+
 QByteArray withJpegSize(QByteArray jpeg, uint16_t width, uint16_t height)
 {
     for (qsizetype i = 2; i + 9 < jpeg.size(); ++i) {

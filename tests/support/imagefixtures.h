@@ -66,6 +66,8 @@ QByteArray encodeJpeg(const JpegImage &image);
 
 // An EXIF block ("Exif\0\0" + TIFF) with XResolution, YResolution and ResolutionUnit.
 QByteArray exifResolution(double x, double y, int unit, bool bigEndian = false);
+// An EXIF block whose IFD0 holds only Orientation, a SHORT.
+QByteArray exifOrientation(int orientation, bool bigEndian = false);
 
 // Raw PNG encoding through libpng; rows as libpng takes them.
 struct PngImage
