@@ -121,7 +121,8 @@ bool rawarraybeyond64bits(const std::string &text)
     for (Token t = tokens.next(); !ended(t); t = tokens.next()) {
         if (t.getType() == QPDFTokenizer::tt_array_open)
             return arraybeyond64bits(tokens);
-        if (t.getType() != QPDFTokenizer::tt_integer && !(t.getType() == QPDFTokenizer::tt_word && t.getValue() == "obj"))
+        if (t.getType() != QPDFTokenizer::tt_integer &&
+            !(t.getType() == QPDFTokenizer::tt_word && t.getValue() == "obj"))
             return false;
     }
     return false;

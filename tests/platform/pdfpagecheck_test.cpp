@@ -86,6 +86,7 @@ TEST_F(PdfPageCheckTest, APageTreeEntryThatIsNoPageCannotBeReadNorCopied)
 TEST_F(PdfPageCheckTest, AMediaBoxBeyondAnyPageIsTooLarge)
 {
     const std::string integer = kHugeInteger;
+    const std::string nested = "/PieceInfo << /MediaBox [0 " + integer + "] >>"; // not the page's own box
     struct Case
     {
         const char *trap;
@@ -101,8 +102,7 @@ TEST_F(PdfPageCheckTest, AMediaBoxBeyondAnyPageIsTooLarge)
         {"huge-integer-in-box-object", "/MediaBox 4 0 R", {}, {"[0 0 " + integer + " 200]"}, kBoxTooLarge},
         {"huge-decimal-inherited", "", "/MediaBox [0 0 300 " + integer + ".0]", {}, kBoxTooLarge},
         {"huge-integer-elsewhere", "/MediaBox [0 0 300 200] /Rotate " + integer, {}, {}, "Page 1 cannot be read"},
-        {"huge-integer-in-nested-box", "/MediaBox [0 0 300 200] /Rotate 7 /PieceInfo << /MediaBox [0 " + integer +
-                                           "] >>", {}, {}, "Page 1 cannot be read"},
+        {"huge-integer-in-nested-box", "/MediaBox [0 0 300 200] " + nested, {}, {}, "Page 1 cannot be read"},
         {"normal", "/MediaBox [0 0 300 200]", {}, {}, nullptr},
         {"no-box", "", {}, {}, nullptr}, // measured as Letter
     };
