@@ -1,10 +1,11 @@
-// The PDF page road of a conversion: open the input, count and measure its pages, copy the
+// The PDF page road of a conversion: open the input, count, check and measure its pages, copy the
 // first ones into an output document as they stand and redrawn at another size, and write it
 // (the write reads the copied pages' streams from the input).
 #include "fuzzsupport.h"
 
 #include "pdftools/qpdfencryptor.h"
 #include "platform/pdfdocument.h"
+#include "platform/pdfpagecheck.h"
 #include "platform/pdfrender.h"
 #include "platform/pdfwriter.h"
 
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int pages = std::min(document->pageCount(), 3);
     PdfOutputDocument output;
     for (int index = 0; index < pages; ++index) {
+        (void)usablepdfpage(*document, index); // reads the file's own text of an unreadable page
         const auto page = document->page(index);
         if (!page)
             continue;

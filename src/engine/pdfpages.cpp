@@ -7,6 +7,7 @@
 #include "inputlist/filelistmodel.h"
 #include "pdftools/qpdfencryptor.h"
 #include "platform/pdfdocument.h"
+#include "platform/pdfpagecheck.h"
 #include "platform/pdfrender.h"
 
 namespace sorrelin {
@@ -56,17 +57,18 @@ Status appendinputpage(PdfOutputDocument &document, const std::shared_ptr<PdfDoc
     if (page < 1 || page > input->pageCount())
         return Status::failure(QStringLiteral("The document has no page %1").arg(page));
     const int index = int(page - 1);
-    const auto source = input->page(index);
-    if (!source)
-        return Status::failure(QStringLiteral("Page %1 cannot be read").arg(page));
+    const auto usable = usablepdfpage(*input, index);
+    if (!usable.ok())
+        return usable.status();
+    const QPDFPageObjectHelper &source = usable.value();
     try {
-        const QSize own = shownsize(*source);
+        const QSize own = shownsize(source);
         const auto size = merging ? planmergedpdfpagesize(own, options) : planpdfpagesize(own, options);
         const Status added = [&] {
             if (!size)
                 return document.appendPage(input, index);
             const qpdfencryptor::ResizedPage resized =
-                qpdfencryptor::resizepdfpage(*source, size->width(), size->height());
+                qpdfencryptor::resizepdfpage(source, size->width(), size->height());
             return document.appendPage(resized.page, resized.document);
         }();
         if (added.ok())

@@ -180,15 +180,17 @@ bool scaledown(Decoder &d, int denominator)
     return true;
 }
 
-// Phase 2 for a file whose data goes into a PDF as it is: the entropy-coded data is read in
-// full (every damage the pixels would show is met here), without making pixels.
-bool readcoefficients(Decoder &d)
+// Phase 2 for a file whose data goes into a PDF as it is: the entropy-coded data is decoded
+// in full (every damage the pixels would show is met here), but the pixels are made at 1/8 of
+// the size: libjpeg then takes each block's DC value alone, without the inverse DCT, and a
+// sequential file needs no buffer of the whole image's coefficients.
+bool checkentropydata(Decoder &d, J_COLOR_SPACE out)
 {
-    if (setjmp(d.error.jump))
+    if (!scaledown(d, 8))
         return false;
-    jpeg_read_coefficients(&d.cinfo);
-    jpeg_finish_decompress(&d.cinfo);
-    return true;
+    // Every row of the small picture goes into the one row: only the reading counts.
+    std::vector<unsigned char> row(size_t(d.cinfo.output_width) * (out == JCS_GRAYSCALE ? 1 : 3));
+    return readpixels(d, out, row.data(), 0, nullptr);
 }
 
 // The pixels of a JPEG in memory that read sound once already; null on any failure.
@@ -485,7 +487,7 @@ Result<Picture> decodescaled(const QString &path, int longSide, int &orientation
     if (embeddable && pdfimagestreams::jpegembeddable(bytes, size, out == JCS_GRAYSCALE ? 1 : 3)) {
         // A PDF takes these bytes as they are: the data is checked now, pixels are made only
         // for a page that needs them (a resized one, say).
-        if (!readcoefficients(d) || d.error.damaged)
+        if (!checkentropydata(d, out) || d.error.damaged)
             return Result<Picture>::failure(cannotread(path, d.message()));
         const Picture::Kind kind = out == JCS_GRAYSCALE ? Picture::Kind::Grey : Picture::Kind::Rgb;
         const Picture picture =

@@ -99,7 +99,11 @@ std::optional<QPDFPageObjectHelper> PdfDocument::page(int index) const
         const auto &pages = m_qpdf->getAllPages();
         if (index < 0 || static_cast<size_t>(index) >= pages.size())
             return std::nullopt;
-        return QPDFPageObjectHelper(pages[static_cast<size_t>(index)]);
+        QPDFObjectHandle page = pages[static_cast<size_t>(index)];
+        // qpdf lists every entry of /Kids, also one that is no dictionary (damaged, missing).
+        if (!page.isDictionary())
+            return std::nullopt;
+        return QPDFPageObjectHelper(page);
     } catch (const std::exception &) {
         return std::nullopt;
     }

@@ -44,7 +44,8 @@ public:
 
     // Number of pages; 0 when the page tree cannot be read.
     int pageCount() const;
-    // The page at `index` (from 0), or nothing when out of range or unreadable.
+    // The page at `index` (from 0), or nothing when out of range or unreadable (an entry of
+    // the page tree that is no dictionary). usablepdfpage also checks its media box.
     std::optional<QPDFPageObjectHelper> page(int index) const;
 
     // The document information dictionary as text (keys without the leading slash).

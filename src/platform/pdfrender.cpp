@@ -1,6 +1,7 @@
 #include "pdfrender.h"
 
 #include "platform/pdfdocument.h"
+#include "platform/pdfpagecheck.h"
 #include "platform/qpdfsupport.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -125,12 +126,12 @@ std::optional<QSize> PdfPageRenderer::shownsize(int index) const
 {
     if (!m_document)
         return std::nullopt;
-    auto page = m_document->page(index);
-    if (!page)
+    auto page = usablepdfpage(*m_document, index);
+    if (!page.ok())
         return std::nullopt;
     try {
-        QSize size = pdfpagesize(*page);
-        if (quarterturns(*page) % 2 == 1)
+        QSize size = pdfpagesize(page.value());
+        if (quarterturns(page.value()) % 2 == 1)
             size.transpose();
         return size;
     } catch (const std::exception &) {
@@ -148,11 +149,12 @@ Result<Picture> PdfPageRenderer::render(int index, QSize pixels, const PdfRender
 {
     if (!m_document)
         return Result<Picture>::failure(QStringLiteral("No document to render"));
-    auto page = m_document->page(index);
-    if (!page)
-        return Result<Picture>::failure(QStringLiteral("The document has no page %1").arg(index + 1));
+    auto usable = usablepdfpage(*m_document, index);
+    if (!usable.ok())
+        return Result<Picture>::failure(usable.status());
+    QPDFPageObjectHelper &page = usable.value();
     try {
-        if (!withinrenderlimit(*page))
+        if (!withinrenderlimit(page))
             return Result<Picture>::failure(QStringLiteral("The page is too large to render"));
         const std::optional<QSize> shown = shownsize(index);
         if (!shown)
@@ -169,7 +171,7 @@ Result<Picture> PdfPageRenderer::render(int index, QSize pixels, const PdfRender
         job.size = pixels;
         job.xdpi = 72.0 * pixels.width() / size.width();
         job.ydpi = 72.0 * pixels.height() / size.height();
-        if (cropcoversmedia(*page) && m_popplerOpens.value_or(true)) {
+        if (cropcoversmedia(page) && m_popplerOpens.value_or(true)) {
             job.path = m_document->path();
             job.index = index;
             job.pageCount = m_document->pageCount();
@@ -181,7 +183,7 @@ Result<Picture> PdfPageRenderer::render(int index, QSize pixels, const PdfRender
             m_popplerOpens = false;
         }
         // A page cropped smaller than its media box, or a file poppler cannot open itself.
-        return topicture(renderalone(*page, job, bounds), job.xdpi, job.ydpi);
+        return topicture(renderalone(page, job, bounds), job.xdpi, job.ydpi);
     } catch (const std::exception &e) {
         return Result<Picture>::failure(QStringLiteral("The page cannot be rendered: ") + QString::fromUtf8(e.what()));
     }

@@ -278,6 +278,9 @@ Status PdfOutputDocument::addforeignpage(QPDFPageObjectHelper page, QPDF &owner)
         // Where qpdf copies a page it first moves inherited attributes onto it; done here
         // first, so the check below sees the page's resources.
         owner.pushInheritedAttributesToPage();
+        // An entry of a damaged page tree that is no dictionary would be a null page here.
+        if (!page.getObjectHandle().isDictionary())
+            return Status::failure(QStringLiteral("The page cannot be read"));
         if (!pagestreamsreadable(page.getObjectHandle(), owner, m_readStreams))
             return Status::failure(QStringLiteral("The page's contents cannot be read"));
         QPDFPageDocumentHelper(*m_pdf).addPage(page, false);

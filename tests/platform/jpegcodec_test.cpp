@@ -266,8 +266,19 @@ TEST_F(JpegCodecTest, DamagedTruncatedAndBombFilesFail)
     for (qsizetype i = good.size() / 2; i < good.size() / 2 + 64; ++i)
         markers[i] = char(0xff); // fill bytes where entropy-coded data should be
     ASSERT_TRUE(fx::writeBytes(path("scrambled.jpg"), markers));
-    for (const char *name : {"truncated.jpg", "header-only.jpg", "soi-only.jpg", "empty.jpg", "text.jpg",
-                             "scrambled.jpg", "missing.jpg"}) {
+    // Stuffed 0xFF bytes: sixteen 1 bits in a row, which no Huffman code is. In the middle of
+    // the data, and in its last blocks, which a check that stops early would not reach.
+    for (const auto &[name, from] :
+         {std::pair{"bad-huffman-codes.jpg", good.size() / 2 & ~qsizetype(1)},
+          std::pair{"bad-huffman-codes-at-the-end.jpg", (good.size() - 22) & ~qsizetype(1)}}) {
+        QByteArray codes = good;
+        for (qsizetype i = from; i < from + 20; i += 2)
+            codes[i] = char(0xff), codes[i + 1] = 0;
+        ASSERT_TRUE(fx::writeBytes(path(name), codes));
+    }
+    for (const char *name :
+         {"truncated.jpg", "header-only.jpg", "soi-only.jpg", "empty.jpg", "text.jpg", "scrambled.jpg",
+          "bad-huffman-codes.jpg", "bad-huffman-codes-at-the-end.jpg", "missing.jpg"}) {
         const auto picture = decodejpeg(path(name));
         EXPECT_FALSE(picture.ok()) << name;
         EXPECT_FALSE(picture.error().isEmpty()) << name;

@@ -13,6 +13,7 @@
 
 #include <tiffio.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace sorrelin::fixtures {
@@ -222,6 +223,34 @@ bool writeBoxedPdf(const QString &path, const std::vector<BoxedPage> &pages, con
     } catch (const std::exception &) {
         return false;
     }
+}
+
+bool writeRawPdf(const QString &path, const std::vector<std::string> &objects)
+{
+    std::string out = "%PDF-1.4\n";
+    std::string xref = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i].empty()) {
+            xref += "0000000000 00000 f \n";
+            continue;
+        }
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", out.size());
+        xref += entry;
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t start = out.size();
+    out += xref + "trailer\n<< /Root 1 0 R /Size " + std::to_string(objects.size() + 1) + " >>\nstartxref\n" +
+           std::to_string(start) + "\n%%EOF\n";
+    return writeBytes(path, QByteArray::fromStdString(out));
+}
+
+bool writeDamagedKidPdf(const QString &path, const std::string &kid)
+{
+    return writeRawPdf(path, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Resources << >> "
+                              "/Contents 4 0 R >>",
+                              "<< /Length 14 >>\nstream\n0 0 m 9 9 l S\nendstream", kid});
 }
 
 } // namespace sorrelin::fixtures

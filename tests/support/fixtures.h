@@ -64,4 +64,13 @@ struct BoxedPage
 // Writes a PDF of `pages`; `parentMediaBox` non-empty puts a MediaBox on the page tree.
 bool writeBoxedPdf(const QString &path, const std::vector<BoxedPage> &pages, const std::string &parentMediaBox = {});
 
+// Writes a PDF of hand-written objects, numbered from 1 (object 1 the catalog), with a sound
+// cross-reference table: for what qpdf would not write, such as numbers it cannot hold. An
+// empty text leaves its number without an object.
+bool writeRawPdf(const QString &path, const std::vector<std::string> &objects);
+
+// A PDF whose page tree lists two kids: a plain 200 x 100 page, then object 5, written as
+// `kid` ("42", "null"; empty: no such object).
+bool writeDamagedKidPdf(const QString &path, const std::string &kid);
+
 } // namespace sorrelin::fixtures
