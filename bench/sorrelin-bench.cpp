@@ -167,8 +167,8 @@ int main(int argc, char **argv)
     if (sourceFolder) {
         options.savein = kSourceFolder.toString();
     } else {
-        if (!QDir().mkpath(out))
-            return usage(QStringLiteral("cannot make the output folder %1").arg(out));
+        // A folder that cannot be made is refused by the start check, as Start refuses it.
+        QDir().mkpath(out);
         options.savein = QFileInfo(out).absoluteFilePath();
     }
 

@@ -97,7 +97,10 @@ bool AppShell::_FileAbout_Action()
             AboutServices about;
             about.versiontext = m_services.versiontext;
             about.address = makerwebpage();
-            about.openurl = m_services.openurl;
+            // The window has no dialogs of its own: an address it cannot open is told here.
+            about.openurl = [this](const QUrl &url) {
+                return openordeclare(m_services.openurl, url, *m_services.dialogs, webpagefailure(url));
+            };
             m_about = new aboutwindow(std::move(about), m_window);
         }
         m_about->show();
@@ -114,9 +117,11 @@ QString AppShell::manualpath()
 bool AppShell::_HelpQuenfoldHelp_Action()
 {
     return guarded("Sorrelin Help", [this] {
+        // A missing manual is passed over in silence; one the desktop cannot show is told.
         const QFileInfo manual(manualpath());
-        if (manual.isFile() && m_services.openurl)
-            m_services.openurl(QUrl::fromLocalFile(manual.absoluteFilePath()));
+        if (manual.isFile())
+            openordeclare(m_services.openurl, QUrl::fromLocalFile(manual.absoluteFilePath()), *m_services.dialogs,
+                          manualfailure(manual.absoluteFilePath()));
     });
 }
 

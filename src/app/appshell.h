@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktopopen.h"
 #include "app/updatecheck.h"
 
 #include <QObject>
@@ -24,7 +25,7 @@ struct ShellServices
     std::function<mainwindow *()> window;
     Dialogs *dialogs = nullptr;
     // Opens an address or a file with the desktop's handler (browser, document viewer).
-    std::function<bool(const QUrl &)> openurl;
+    UrlOpener openurl;
     QString versiontext; // the long version text, "4.4.5"
     UpdateTransfer transfer;
 };

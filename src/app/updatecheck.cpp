@@ -1,6 +1,7 @@
 #include "app/updatecheck.h"
 
 #include "app/bundlehelper.h"
+#include "app/desktopopen.h"
 #include "mainwindow/dialogs.h"
 
 #include <QNetworkAccessManager>
@@ -166,9 +167,8 @@ void UpdateCheck::decide(UpdateVerdict verdict, const QString &latest)
     case UpdateVerdict::Newer:
         // The reply is a checked version text here and never becomes part of the address.
         if (messagedlg(m_dialogs, QStringLiteral("There is an Updated Version ") + latest +
-                                      QStringLiteral(" available. Do You Want to Download It Now ?")) &&
-            m_openurl)
-            m_openurl(download);
+                                      QStringLiteral(" available. Do You Want to Download It Now ?")))
+            openordeclare(m_openurl, download, m_dialogs, webpagefailure(download));
         break;
     }
     emit finished(verdict);

@@ -121,9 +121,10 @@ void mainwindow::wirecontrols()
         {"loadsettings", &mainwindow::NSToolbarLoadSettings_Action},
         {"savesettings", &mainwindow::NSToolbarSaveSettings_Action},
     };
-    for (const auto &[id, command] : commands) {
+    for (const auto &[id, handler] : commands) {
         if (QAction *action = toolbaritem(QLatin1String(id))) {
-            connect(action, &QAction::triggered, this, [this, label = action->text(), command] {
+            // Copied, not captured: clang before 16 cannot capture a structured binding.
+            connect(action, &QAction::triggered, this, [this, label = action->text(), command = handler] {
                 guarded(m_services.dialogs, label.toUtf8().constData(), [&] { (this->*command)(); });
             });
         }
@@ -152,6 +153,18 @@ void mainwindow::steptab(int step)
         return;
     const qint64 at = std::max<qint64>(tabbar->SelectedTabIndex(), 0);
     tabbar->SelectTabAtIndex(((at + step) % count + count) % count);
+}
+
+void mainwindow::showpage(int page)
+{
+    const QList<TabBarItemPtr> &tabs = tabbar->Tabs();
+    for (qint64 i = 0; i < tabs.size(); ++i) {
+        bool ok = false;
+        if (tabs[i] && tabs[i]->Tag.toInt(&ok) == page && ok) {
+            tabbar->SelectTabAtIndex(i);
+            return;
+        }
+    }
 }
 
 void mainwindow::tabbar_DidSelectTab(qint64 index)
@@ -385,14 +398,36 @@ void mainwindow::NSToolbarStart_Action()
     const StartCheck check = checkstart(m_list, currentoptions());
     if (!check.ready()) {
         m_services.dialogs->showMessage(check.message);
-        if (check.problem == StartCheck::SaveInMissing) {
-            // Drawn as a keyboard focus, so the user sees where it went.
-            setAttribute(Qt::WA_KeyboardFocusChange);
-            selectfolderbtn1->setFocus(Qt::OtherFocusReason);
-        }
+        focusrefused(check.problem);
         return;
     }
     processall();
+}
+
+void mainwindow::focusrefused(StartCheck::Problem problem)
+{
+    QWidget *control = nullptr;
+    int page = 0;
+    switch (problem) {
+    case StartCheck::SaveInMissing:
+    case StartCheck::SaveInUnusable:
+        control = selectfolderbtn1;
+        break;
+    case StartCheck::CombinedFilenameMissing:
+        control = singlepdfname;
+        break;
+    case StartCheck::DotsPerInchInvalid:
+        control = DotsPerInch;
+        page = 1;
+        break;
+    case StartCheck::Ready:
+    case StartCheck::NothingToProcess:
+        return;
+    }
+    showpage(page);
+    // Drawn as a keyboard focus, so the user sees where it went.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    control->setFocus(Qt::OtherFocusReason);
 }
 
 void mainwindow::processall()

@@ -240,6 +240,10 @@ private:
     void tabbar_Opening();
     // Selects the tab `step` places on, round the strip.
     void steptab(int step);
+    // Shows the page panel `page` (0 or 1) through its tab, wherever the tab was dragged.
+    void showpage(int page);
+    // After a refused Start: the control to mend, on its page, takes the focus.
+    void focusrefused(StartCheck::Problem problem);
     // The page popup back to its one entry "1", none selected.
     void resetviewpageno();
     // Fixes nowrow and theid after list row `row` has gone.

@@ -51,7 +51,7 @@ protected:
         services.dialogs = &dialogs;
         services.openurl = [this](const QUrl &url) {
             opened << url;
-            return true;
+            return desktopopens;
         };
         services.versiontext = QStringLiteral("4.4.5");
         shell = std::make_unique<AppShell>(std::move(services));
@@ -64,6 +64,7 @@ protected:
     QTemporaryDir bundle;
     std::unique_ptr<AppShell> shell;
     QList<QUrl> opened;
+    bool desktopopens = true; // false: no viewer or browser could be started
 };
 
 TEST_F(ShellTest, MenusHoldTheirItemsInOrderWithTheQuitShortcut)
@@ -205,6 +206,29 @@ TEST_F(ShellTest, HelpOpensTheManualWhenItIsThere)
     item("HelpQuenfoldHelp")->trigger();
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(bundle.filePath("sorrelin.pdf"))});
     EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ShellTest, ADesktopThatCannotOpenTheManualOrTheAddressSaysSo)
+{
+    makeshell();
+    desktopopens = false;
+    window->show();
+    item("HelpQuenfoldHelp")->trigger();
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << "a missing manual stays silent";
+
+    ASSERT_TRUE(fx::writeBytes(bundle.filePath("sorrelin.pdf"), "%PDF-1.4\n"));
+    item("HelpQuenfoldHelp")->trigger();
+    EXPECT_EQ(dialogs.messages, QStringList{"The manual " + bundle.filePath("sorrelin.pdf") +
+                                            " could not be opened: no PDF viewer could be started on this desktop"});
+
+    shell->_FileAbout_Action();
+    aboutwindow *about = shell->about();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    dialogs.messages.clear();
+    QTest::mouseClick(about->windowHandle(), Qt::LeftButton, {}, {138, 262});
+    EXPECT_EQ(opened.last(), QUrl("https://www.example.org/sorrelin"));
+    EXPECT_EQ(dialogs.messages, QStringList{"The web page https://www.example.org/sorrelin could not be opened: no "
+                                            "web browser could be started on this desktop"});
 }
 
 TEST_F(ShellTest, AboutIsOneWindowUntilClosed)

@@ -148,7 +148,7 @@ protected:
             dialogs,
             [this](const QUrl &url) {
                 opened << url;
-                return true;
+                return desktopopens;
             },
             transfer);
     }
@@ -176,6 +176,7 @@ protected:
     UpdateTransfer transfer;
     ScriptedDialogs dialogs;
     QList<QUrl> opened;
+    bool desktopopens = true; // false: no browser could be started
     std::unique_ptr<fx::TestHttpsServer> server;
 };
 
@@ -214,6 +215,16 @@ TEST_F(UpdateCheckTest, NewerVersionIsOfferedAndYesOpensTheFixedAddress)
     EXPECT_EQ(dialogs.questions.size(), 1);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    // "Yes" where no browser can be started: the user is told.
+    dialogs = ScriptedDialogs();
+    dialogs.yesNoAnswers = {true};
+    desktopopens = false;
+    serve(fx::TestHttpsServer::ok("5.0"));
+    EXPECT_EQ(check(true), UpdateVerdict::Newer);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(download())});
+    EXPECT_EQ(dialogs.messages, QStringList{"The web page " + download() +
+                                            " could not be opened: no web browser could be started on this desktop"});
 }
 
 TEST_F(UpdateCheckTest, SameOrOlderVersionIsUpToDateWhenAskedSilentOtherwise)

@@ -4,9 +4,18 @@
 #include "support/toolrun.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
@@ -24,6 +33,52 @@ Ran runbench(const QStringList &arguments)
     const auto run =
         checks::runTool(QStringLiteral(SORRELIN_BENCH), arguments, {.mergeChannels = true, .timeLimitMs = 120000});
     return {run.exitCode, run.text()};
+}
+
+// The exit code of a child that found no way to mount in a namespace of its own.
+constexpr int kNoMountNamespace = 97;
+
+bool writeprocfile(const char *path, const char *text)
+{
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0)
+        return false;
+    const ssize_t length = ssize_t(std::strlen(text));
+    const bool ok = ::write(fd, text, size_t(length)) == length;
+    ::close(fd);
+    return ok;
+}
+
+// The bench with `folder` a read-only tmpfs: mounted in a mount namespace of the bench's own
+// (as root of a user namespace where the test may not mount), so not even root can write it
+// and the test's own mounts stay as they are.
+Ran runbenchonreadonly(const QString &folder, const QStringList &arguments)
+{
+    QProcess bench;
+    bench.setProgram(QStringLiteral(SORRELIN_BENCH));
+    bench.setArguments(arguments);
+    bench.setProcessChannelMode(QProcess::MergedChannels);
+    const QByteArray target = QFile::encodeName(folder);
+    char uidmap[64], gidmap[64];
+    std::snprintf(uidmap, sizeof uidmap, "0 %u 1", unsigned(::geteuid()));
+    std::snprintf(gidmap, sizeof gidmap, "0 %u 1", unsigned(::getegid()));
+    bench.setChildProcessModifier([&] {
+        if (::unshare(CLONE_NEWNS) != 0 &&
+            (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeprocfile("/proc/self/setgroups", "deny") ||
+             !writeprocfile("/proc/self/uid_map", uidmap) || !writeprocfile("/proc/self/gid_map", gidmap)))
+            ::_exit(kNoMountNamespace);
+        // Private first: nothing mounted here may reach the test's namespace.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", target.constData(), "tmpfs", MS_RDONLY, nullptr) != 0)
+            ::_exit(kNoMountNamespace);
+    });
+    bench.start();
+    if (!bench.waitForFinished(120000)) {
+        bench.kill();
+        bench.waitForFinished();
+        return {};
+    }
+    return {bench.exitStatus() == QProcess::NormalExit ? bench.exitCode() : -1, QString::fromUtf8(bench.readAll())};
 }
 
 } // namespace
@@ -108,6 +163,61 @@ TEST(BenchRunner, ExitCodeSaysWhetherEveryInputWasConverted)
     }
     EXPECT_TRUE(QFile::exists(dir.filePath("1/good.PDF")));
     EXPECT_TRUE(QFile::exists(dir.filePath("3/good.PDF"))) << "the good input is converted all the same";
+}
+
+TEST(BenchRunner, RefusesWhatWouldFailEveryInputAsStartDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(fx::writeTiff(dir.filePath("good.tif"), 1));
+    ASSERT_TRUE(fx::writeBytes(dir.filePath("file"), "x"));
+    const struct
+    {
+        const char *what;
+        QStringList settings;
+        QString out;
+        QString says;
+    } cases[] = {
+        {"an output folder under a file",
+         {"fileformat=PDF"},
+         dir.filePath("file/out"),
+         "The Save In folder " + dir.filePath("file/out") + " does not exist"},
+        {"page-sized JPG files without a resolution",
+         {"fileformat=JPG", "resizeby=Page Size", "dotsperinch=0"},
+         dir.filePath("jpg"),
+         "The Dots Per Inch \"0\" is not a positive whole number, which JPG and PNG pages sized by \"Page Size\" "
+         "need"},
+        {"a merged file named .pdf",
+         {"fileformat=PDF", "mergealltosinglepdf=true", "singlepdfname=.pdf"},
+         dir.filePath("merged"),
+         "Please Enter the Combined Filename before proceeding"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString profile = dir.filePath("p.wbx");
+        ASSERT_EQ(runbench(QStringList{"--make-profile", profile} + c.settings).code, 0);
+        const Ran ran = runbench({"--no-pauses", "--profile", profile, "--out", c.out, dir.filePath("good.tif")});
+        EXPECT_EQ(ran.code, 1) << ran.out.toStdString();
+        EXPECT_TRUE(ran.out.startsWith("sorrelin-bench: " + c.says + "\n")) << ran.out.toStdString();
+        EXPECT_TRUE(QDir(c.out).isEmpty()) << "nothing was written";
+    }
+}
+
+TEST(BenchRunner, RefusesAReadOnlySaveInFolderEvenAsRoot)
+{
+    QTemporaryDir dir;
+    const QString readonly = dir.filePath("readonly"), profile = dir.filePath("p.wbx");
+    ASSERT_TRUE(QDir().mkpath(readonly));
+    ASSERT_TRUE(fx::writeTiff(dir.filePath("good.tif"), 1));
+    ASSERT_EQ(runbench({"--make-profile", profile, "fileformat=PDF"}).code, 0);
+
+    const Ran ran = runbenchonreadonly(
+        readonly, {"--no-pauses", "--profile", profile, "--out", readonly, dir.filePath("good.tif")});
+    if (ran.code == kNoMountNamespace)
+        GTEST_SKIP() << "this machine gives the test no mount namespace";
+    EXPECT_EQ(ran.code, 1) << ran.out.toStdString();
+    EXPECT_TRUE(ran.out.startsWith("sorrelin-bench: The Save In folder " + readonly +
+                                   " cannot be written: Read-only file system\n"))
+        << ran.out.toStdString();
 }
 
 TEST(BenchRunner, UsageErrors)

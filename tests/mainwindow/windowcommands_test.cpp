@@ -2,10 +2,12 @@
 
 #include "mainwindow/progresswheel.h"
 #include "support/fixtures.h"
+#include "widgets/tabbar/tabbar.h"
 
 #include <QAction>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -19,6 +21,7 @@
 
 using namespace sorrelin;
 using sorrelin::fixtures::WindowTest;
+namespace fx = sorrelin::fixtures;
 
 TEST_F(WindowTest, StartRefusesAnEmptyListOrAnEmptySaveIn)
 {
@@ -47,6 +50,60 @@ TEST_F(WindowTest, StartRefusesAnEmptyListOrAnEmptySaveIn)
     window->NSToolbarStart_Action();
     EXPECT_EQ(starterCalls, 1);
     EXPECT_EQ(dialogs.messages.size(), 2);
+}
+
+TEST_F(WindowTest, StartRefusesWhatWouldFailEveryInputAndFocusesTheFieldToMend)
+{
+    makewindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    addrows({"a.pdf"});
+    ASSERT_TRUE(fx::writeBytes(path("file"), "x"));
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> set;
+        QString message;
+        QWidget *focus;
+        int page;
+    } cases[] = {
+        {"a missing Save In folder", [&] { window->savein->setText(path("missing")); },
+         "The Save In folder " + path("missing") + " does not exist", window->selectfolderbtn1, 0},
+        {"a Save In that is a file", [&] { window->savein->setText(path("file")); },
+         "The Save In folder " + path("file") + " is not a folder", window->selectfolderbtn1, 0},
+        {"no resolution for page-sized JPG files",
+         [&] {
+             window->fileformat->setCurrentText("JPG");
+             window->resizeby->setCurrentText("Page Size");
+             window->DotsPerInch->setText("0");
+         },
+         "The Dots Per Inch \"0\" is not a positive whole number, which JPG and PNG pages sized by \"Page Size\" need",
+         window->DotsPerInch, 1},
+        {"a merge without a name",
+         [&] {
+             window->mergealltosinglepdf->setChecked(true);
+             window->singlepdfname->setText(" ");
+         },
+         "Please Enter the Combined Filename before proceeding", window->singlepdfname, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        window->savein->setText(dir.path());
+        window->fileformat->setCurrentText("PDF");
+        window->resizeby->setCurrentText("None");
+        window->mergealltosinglepdf->setChecked(false);
+        c.set();
+        // Start is pressed on the other page than the field's.
+        window->tabbar->SelectTabAtIndex(1 - c.page);
+        dialogs.messages.clear();
+        window->NSToolbarStart_Action();
+        EXPECT_EQ(dialogs.messages, QStringList{c.message});
+        EXPECT_EQ(starterCalls, 0);
+        EXPECT_EQ(window->SelectedPanelIndex(), c.page);
+        EXPECT_EQ(QApplication::focusWidget(), c.focus);
+    }
 }
 
 TEST_F(WindowTest, CommandsThatMustWaitDoNothingDuringARun)

@@ -55,8 +55,8 @@ TEST(QfFilterSettings, RefusesWhatIsNoFilterDescription)
         "not xml",
         "<plist version=\"1.0\"><dict></dict></plist>",
         "<plist version=\"1.0\"><dict><key>FilterData</key><dict/></dict></plist>",
-        "<plist><dict><key>FilterData</key><dict><key>ColorSettings</key><dict><key>ImageSettings</key><dict>"
-        "<key>ImageCompression</key><string>ImageLZW</string></dict></dict></dict></dict></plist>",
+        ("<plist><dict><key>FilterData</key><dict><key>ColorSettings</key><dict><key>ImageSettings</key><dict>"
+         "<key>ImageCompression</key><string>ImageLZW</string></dict></dict></dict></dict></plist>"),
         // elements where text belongs, and an entity of a DTD that is never fetched
         "<plist><dict><key>FilterData<dict/></key></dict></plist>",
         "<!DOCTYPE plist SYSTEM \"http://127.0.0.1:9/plist.dtd\"><plist><dict>&outside;</dict></plist>",
