@@ -212,8 +212,8 @@ TEST(BenchRunner, RefusesAReadOnlySaveInFolderEvenAsRoot)
 
     const Ran ran = runbenchonreadonly(
         readonly, {"--no-pauses", "--profile", profile, "--out", readonly, dir.filePath("good.tif")});
-    if (ran.code == kNoMountNamespace)
-        GTEST_SKIP() << "this machine gives the test no mount namespace";
+    ASSERT_NE(ran.code, kNoMountNamespace) << "the test needs a mount namespace: run it as root, or where user "
+                                              "namespaces are allowed";
     EXPECT_EQ(ran.code, 1) << ran.out.toStdString();
     EXPECT_TRUE(ran.out.startsWith("sorrelin-bench: The Save In folder " + readonly +
                                    " cannot be written: Read-only file system\n"))
