@@ -37,20 +37,17 @@ void RunController::reapfinished()
     }
 }
 
-void RunController::launch(std::vector<std::function<void()>> bodies, std::vector<bool> doneFlags)
+void RunController::launch(std::vector<std::function<void()>> bodies)
 {
     reapfinished();
-    for (size_t i = 0; i < bodies.size(); ++i) {
+    for (auto &body : bodies) {
         auto finished = std::make_shared<std::atomic<bool>>(false);
-        const bool first = i < doneFlags.size() ? doneFlags[i] : true;
-        std::thread thread([this, body = std::move(bodies[i]), first, finished] {
-            // Last guard: whatever happens inside, the worker's done flag gets set so the
-            // run ends; nothing escapes the thread.
+        // The workers set their own done flags (runworker); here nothing may escape the thread.
+        std::thread thread([body = std::move(body), finished] {
             try {
                 body();
             } catch (...) {
             }
-            m_state.setdone(first);
             finished->store(true);
         });
         m_workers.push_back(Worker{std::move(thread), std::move(finished)});

@@ -51,9 +51,9 @@ public:
     // other worker finishes its row). A new run must not start then.
     bool threadsalive() const;
 
-    // Starts one thread per body. `doneFlags` says which done flag each body's thread sets
-    // when it leaves, normally or by an exception: true for the first, false for the second.
-    void launch(std::vector<std::function<void()>> bodies, std::vector<bool> doneFlags);
+    // Starts one thread per body. Each worker body sets its own done flag (see runworker);
+    // nothing a body throws leaves its thread.
+    void launch(std::vector<std::function<void()>> bodies);
 
     // The timer's work: copies the log and counters into the display and, once both done
     // flags are set, ends the run. Returns true on the tick that ends it.

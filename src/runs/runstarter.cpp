@@ -1,12 +1,12 @@
 #include "runstarter.h"
 
+#include "engine/mergeworker.h"
 #include "engine/optiontext.h"
 #include "engine/worker.h"
 #include "inputlist/filelistmodel.h"
 #include "inputlist/leadingnumber.h"
 #include "options/popuplists.h"
 #include "pdftools/qpdfencryptor.h"
-#include "runs/mergeworker.h"
 
 #include <cmath>
 
@@ -67,7 +67,7 @@ StartResult processall(RunController &run, OptionSet &options, const FileListMod
         // The running flag goes up before any thread exists, so a second Start cannot slip in.
         run.state().beginrun(false);
         MergeWorkerArgs args{&run.state(), table, captured};
-        run.launch({[args] { processmergeall(args); }}, {true});
+        run.launch({[args] { processmergeall(args); }});
         return StartResult::Started;
     }
 
@@ -79,10 +79,10 @@ StartResult processall(RunController &run, OptionSet &options, const FileListMod
         SplitWorkerArgs second{&run.state(), table, captured, false, first.lastRow + 1, n, pageFolders};
         display.bar2Maximum = second.lastRow - second.firstRow + 1;
         run.state().beginrun(true);
-        run.launch({[first] { processsingle(first); }, [second] { processsingle(second); }}, {true, false});
+        run.launch({[first] { processsingle(first); }, [second] { processsingle(second); }});
     } else {
         run.state().beginrun(false);
-        run.launch({[first] { processsingle(first); }}, {true});
+        run.launch({[first] { processsingle(first); }});
     }
     return StartResult::Started;
 }

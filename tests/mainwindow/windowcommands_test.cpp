@@ -187,15 +187,14 @@ TEST_F(WindowTest, ExitDuringARunKeepsPaintingAndEndsOnceTheWorkersHave)
         run.display().timerEnabled = true;
         RunState *state = &run.state();
         run.launch({[state, &finishRow, &finishedRow] {
-                       while (!state->stoprequested())
-                           std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                       const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                       while (!finishRow && std::chrono::steady_clock::now() < giveUp)
-                           std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                       finishedRow = true;
-                       state->stopmerge(QStringLiteral("Processing Terminated By User "));
-                   }},
-                   {true});
+            while (!state->stoprequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!finishRow && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            finishedRow = true;
+            state->stopmerge(QStringLiteral("Processing Terminated By User "));
+        }});
         return StartResult::Started;
     });
     window->show();

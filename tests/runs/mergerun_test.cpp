@@ -1,9 +1,9 @@
 #include "runs_fixture.h"
 
+#include "engine/mergeworker.h"
 #include "inputlist/jobtable.h"
 #include "options/popuplists.h"
 #include "platform/pause.h"
-#include "runs/mergeworker.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
 

@@ -1,5 +1,7 @@
 #include "runs/runcontroller.h"
 
+#include "engine/runworker.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -60,7 +62,9 @@ TEST(RunController, ThrowingWorkerStillSetsItsDoneFlag)
 {
     RunController run;
     run.state().beginrun(true);
-    run.launch({[] { throw std::runtime_error("boom"); }, [] {}}, {true, false});
+    RunState *state = &run.state();
+    run.launch({[state] { runworker(*state, true, [] { throw std::runtime_error("boom"); }); },
+                [state] { runworker(*state, false, [] {}); }});
     run.waitforworkers();
     const auto s = run.state().snapshot();
     EXPECT_TRUE(s.boliao);
@@ -86,8 +90,7 @@ TEST(RunController, RunCanEndWhileAWorkerFinishesItsRowAndTheTableStaysAlive)
                     std::unique_lock lock(m);
                     cv.wait(lock, [&] { return release; });
                     seen = table.cell(0, JobTable::NameColumn);
-                }},
-               {true, false});
+                }});
 
     // The stopping worker set both flags: the run ends while the other is still busy.
     while (!run.tick()) {

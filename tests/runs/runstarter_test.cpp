@@ -49,10 +49,9 @@ TEST(RunStarter, RefusesWhileAThreadOfTheLastRunStillWorks)
     std::condition_variable wake;
     bool release = false;
     f.controller.launch({[&] {
-                            std::unique_lock guard(lock);
-                            wake.wait(guard, [&] { return release; });
-                        }},
-                        {false});
+        std::unique_lock guard(lock);
+        wake.wait(guard, [&] { return release; });
+    }});
     int saved = 0;
     const OptionSet before = f.options;
     EXPECT_EQ(processall(f.controller, f.options, f.list, [&] { ++saved; }), StartResult::PreviousRunStillFinishing);
