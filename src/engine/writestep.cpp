@@ -7,7 +7,6 @@
 #include "platform/pause.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 namespace sorrelin {
@@ -19,12 +18,8 @@ PdfSecurity runsecurity(const RunOptions &options)
     security.ownerPassword = options.mpdffullpassword;
     security.allowCopy = options.mallowcopy;
     security.allowPrint = options.mallowprinting;
-    if (security.ownerPassword.isEmpty() && !security.userPassword.isEmpty()) {
-        QByteArray random(24, Qt::Uninitialized);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-        security.ownerPassword = QString::fromLatin1(random.toBase64());
-    }
-    return security;
+    // One owner password for the whole run, so qf reopens and rewrites the file with it.
+    return withownerpassword(security);
 }
 
 PdfDocumentInfo rowinfo(const RunOptions &options)

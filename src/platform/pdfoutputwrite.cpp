@@ -103,13 +103,6 @@ QString cleanpath(const QString &path)
     return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName());
 }
 
-QString randompassword()
-{
-    quint32 words[6];
-    QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toBase64());
-}
-
 // Reads the written file back: it opens, holds every page, and is encrypted exactly when it
 // must be, with the asked permissions and no way in without the user password. After an
 // append (`sameEncryption`) the passwords and permissions are not tried again: they are those
@@ -309,10 +302,9 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     // Anything else is a whole write, which takes the recorded file's place.
     m_written.reset();
 
-    const QString user = security.userPassword;
-    QString owner = security.ownerPassword;
-    if (owner.isEmpty() && !user.isEmpty())
-        owner = randompassword(); // an empty owner password would open the file with full rights
+    const PdfSecurity protection = withownerpassword(security);
+    const QString &user = protection.userPassword;
+    const QString &owner = protection.ownerPassword;
     const bool encrypt = !owner.isEmpty();
 
     TemporaryBeside temporary;
@@ -380,6 +372,17 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     if (appendable && numberedasread(*m_pdf, *facts) && pdfappend::recordfile(*facts))
         m_written = std::move(facts);
     return Status::success();
+}
+
+PdfSecurity withownerpassword(PdfSecurity security)
+{
+    if (security.ownerPassword.isEmpty() && !security.userPassword.isEmpty()) {
+        quint32 words[6];
+        QRandomGenerator::system()->fillRange(words);
+        security.ownerPassword =
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toBase64());
+    }
+    return security;
 }
 
 } // namespace sorrelin

@@ -38,6 +38,10 @@ struct PdfSecurity
     bool allowPrint = false;
 };
 
+// `security` with a random owner password where it has a user password and no owner password:
+// an empty owner password would open the file with full rights.
+PdfSecurity withownerpassword(PdfSecurity security);
+
 // A PDF being built page by page through qpdf, and written after every step (again, or its
 // new pages appended to the file). Picture data is compressed once, when its page is
 // added, and kept in a private temporary file, so a long document costs little memory however
