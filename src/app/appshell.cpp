@@ -4,6 +4,7 @@
 #include "app/bundlehelper.h"
 #include "app/menubar.h"
 #include "mainwindow/dialogs.h"
+#include "mainwindow/guarded.h"
 #include "mainwindow/mainwindow.h"
 
 #include <QAction>
@@ -11,9 +12,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QtDebug>
-
-#include <exception>
 
 namespace sorrelin {
 
@@ -76,18 +74,7 @@ void AppShell::closeabout()
 
 bool AppShell::guarded(const char *what, const std::function<void()> &body)
 {
-    try {
-        body();
-        return true;
-    } catch (const std::exception &e) {
-        qWarning("%s failed: %s", what, e.what());
-        m_services.dialogs->showMessage(
-            QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        qWarning("%s failed", what);
-        m_services.dialogs->showMessage(QStringLiteral("%1 failed.").arg(QLatin1String(what)));
-    }
-    return false;
+    return sorrelin::guarded(m_services.dialogs, what, body);
 }
 
 bool AppShell::_FileAbout_Action()

@@ -1,30 +1,19 @@
 #pragma once
 
 #include "mainwindow/dialogs.h"
-
-#include <QString>
-#include <QtDebug>
-
-#include <exception>
+#include "platform/guard.h"
 
 namespace sorrelin {
 
-// Runs a handler body so that no exception leaves it: the user is told what failed.
+// Runs a window handler's body so that no exception leaves it; the user is told what failed
+// (with no `dialogs`, it is only logged).
 template <typename Body>
-void guarded(Dialogs *dialogs, const char *what, Body body)
+bool guarded(Dialogs *dialogs, const char *what, Body &&body)
 {
-    try {
-        body();
-    } catch (const std::exception &e) {
-        qWarning("%s failed: %s", what, e.what());
-        if (dialogs)
-            dialogs->showMessage(
-                QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromLocal8Bit(e.what())));
-    } catch (...) {
-        qWarning("%s failed", what);
-        if (dialogs)
-            dialogs->showMessage(QStringLiteral("%1 failed.").arg(QLatin1String(what)));
-    }
+    if (!dialogs)
+        return guardedcall(what, std::forward<Body>(body));
+    return guardedcall(what, std::forward<Body>(body),
+                       [dialogs](const QString &message) { dialogs->showMessage(message); });
 }
 
 } // namespace sorrelin

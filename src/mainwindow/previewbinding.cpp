@@ -4,12 +4,12 @@
 
 #include "mainwindow/dialogs.h"
 #include "mainwindow/filelistview.h"
+#include "mainwindow/guarded.h"
 #include "mainwindow/windowsplitter.h"
 #include "preview/pagepreview.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
-#include <QtDebug>
 
 namespace sorrelin {
 
@@ -30,11 +30,7 @@ void mainwindow::bindpreview()
 
     // The splitter re-renders once, when it is let go; it is redrawn whatever the preview did.
     connect(WindowSplitter1, &WindowSplitter::SplitterReleased, this, [this] {
-        try {
-            m_preview->WindowSplitter1_SplitterMoved();
-        } catch (const std::exception &e) {
-            qWarning("Re-rendering the preview failed: %s", e.what());
-        }
+        guarded(nullptr, "Re-rendering the preview", [this] { m_preview->WindowSplitter1_SplitterMoved(); });
         WindowSplitter1->update();
     });
 }
