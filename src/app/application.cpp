@@ -58,6 +58,7 @@ mainwindow *App::window()
         services.MinorVersion = MinorVersion;
         services.BugVersion = BugVersion;
         services.makerpage = makerwebpage();
+        services.openurl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
         m_window = new mainwindow(std::move(services));
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         m_dialogs->setParent(m_window);

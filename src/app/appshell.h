@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/desktopopen.h"
 #include "app/updatecheck.h"
+#include "mainwindow/desktopopen.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "app/updatecheck.h"
 
 #include "app/bundlehelper.h"
-#include "app/desktopopen.h"
+#include "mainwindow/desktopopen.h"
 #include "mainwindow/dialogs.h"
 
 #include <QNetworkAccessManager>

@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -253,8 +252,8 @@ bool mainwindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Label1 && event->type() == QEvent::MouseButtonPress) {
         const QUrl page(m_services.makerpage);
-        if (page.isValid() && (page.scheme() == u"https" || page.scheme() == u"http"))
-            QDesktopServices::openUrl(page);
+        if (page.isValid() && (page.scheme() == u"https" || page.scheme() == u"http") && m_services.dialogs)
+            openordeclare(m_services.openurl, page, *m_services.dialogs, webpagefailure(page));
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

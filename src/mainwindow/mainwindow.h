@@ -2,6 +2,7 @@
 
 #include "inputlist/filelistmodel.h"
 #include "inputlist/loadinputs.h"
+#include "mainwindow/desktopopen.h"
 #include "options/optionset.h"
 #include "options/profilecommands.h"
 #include "preview/previewselection.h"
@@ -65,6 +66,8 @@ struct MainWindowServices
     int BugVersion = kVersionBug;
     // The maker's web page, opened by a press on the footer's notice; empty for none.
     QString makerpage;
+    // How the desktop opens it.
+    UrlOpener openurl;
 };
 
 // The program's one document window: the tab strip over the two pages "File Listing" and

@@ -72,6 +72,28 @@ TEST_F(WindowTest, TitleAndInitialStrip)
     EXPECT_FALSE(window->run().state().isrunning());
 }
 
+TEST_F(WindowTest, APressOnTheFooterOpensTheMakersPageOrSaysWhyNot)
+{
+    makerpage = QStringLiteral("https://example.org/sorrelin");
+    QList<QUrl> asked;
+    bool opens = true;
+    openurl = [&](const QUrl &url) {
+        asked << url;
+        return opens;
+    };
+    makewindow();
+    QTest::mouseClick(window->Label1, Qt::LeftButton);
+    EXPECT_EQ(asked, QList<QUrl>({QUrl(makerpage)}));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+
+    opens = false; // no browser on this desktop
+    QTest::mouseClick(window->Label1, Qt::LeftButton);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(dialogs.messages,
+              QStringList({"The web page https://example.org/sorrelin could not be opened: no web browser could be "
+                           "started on this desktop"}));
+}
+
 TEST_F(WindowTest, InitialValuesOfBothPages)
 {
     makewindow();

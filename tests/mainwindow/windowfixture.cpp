@@ -37,6 +37,8 @@ void WindowTest::makewindow(RunStarter starter)
         };
     }
     services.getbundleid = [this] { return bundleId; };
+    services.makerpage = makerpage;
+    services.openurl = openurl;
     window = std::make_unique<mainwindow>(std::move(services));
 }
 

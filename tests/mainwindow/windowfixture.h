@@ -38,6 +38,8 @@ protected:
     std::unique_ptr<mainwindow> window;
     int starterCalls = 0;
     QString bundleId = QStringLiteral("org.example.sorrelintest");
+    QString makerpage; // the footer's address
+    UrlOpener openurl; // the desktop's opener the window is given
 };
 
 } // namespace sorrelin::fixtures

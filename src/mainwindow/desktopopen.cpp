@@ -1,4 +1,4 @@
-#include "app/desktopopen.h"
+#include "mainwindow/desktopopen.h"
 
 #include "mainwindow/dialogs.h"
 
