@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <mutex>
@@ -47,6 +48,10 @@ public:
     void setoutputpath(bool first, const QString &path);
     QString outputpath(bool first) const;
 
+    // Before a write to `path`: at the run's first write into its folder, removes the
+    // temporaries that killed processes left there (removestaletemporaries), once per folder.
+    void beforewriting(const QString &path);
+
     // The starter's reset: error list emptied, done flags cleared (the second one set when
     // no second worker runs), counters 0, stop request cleared, running raised.
     void beginrun(bool secondWorkerRuns);
@@ -59,6 +64,7 @@ private:
     mutable std::mutex m_lock;
     Snapshot m_state;
     QString m_outputPath[2];
+    QSet<QString> m_sweptFolders; // this run's
 };
 
 } // namespace sorrelin
