@@ -38,13 +38,14 @@ const QByteArray kSmall(300, 's');
 const QByteArray kLarge(40000, 'l');
 
 const Writer kWriters[] = {
-    {"whole file", [](const QString &path, const QByteArray &bytes) {
-         return savewholefile(path, bytes.constData(), bytes.size());
-     }},
-    {"private contents", [](const QString &path, const QByteArray &bytes) {
+    {"whole file",
+     [](const QString &path, const QByteArray &bytes) { return savewholefile(path, bytes.constData(), bytes.size()); }},
+    {"private contents",
+     [](const QString &path, const QByteArray &bytes) {
          return replacecontents(path, bytes, BesideFile::Access::OwnerOnly);
      }},
-    {"written in parts", [](const QString &path, const QByteArray &bytes) {
+    {"written in parts",
+     [](const QString &path, const QByteArray &bytes) {
          BesideFile file(path);
          Status done = file.open();
          for (qsizetype at = 0; done.ok() && at < bytes.size(); at += 100)
@@ -124,7 +125,7 @@ TEST(SaveFile, PermissionsAreKeptOrPrivateFromTheStart)
     QTemporaryDir dir;
     ASSERT_TRUE(fx::writeBytes(dir.filePath("shared"), "x"));
     ASSERT_TRUE(QFile::setPermissions(dir.filePath("shared"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup));
+                                                                  QFileDevice::ReadGroup | QFileDevice::WriteGroup));
     ASSERT_TRUE(savewholefile(dir.filePath("shared"), "y", 1).ok());
     EXPECT_EQ(mode(dir.filePath("shared")), 0660);
 
@@ -151,10 +152,10 @@ TEST(SaveFile, TemporaryNamesFitBesideEveryNameTheFileSystemTakes)
     const QString cjk = QString::fromUtf8("\xe6\x96\x87"); // 3 bytes in UTF-8
     const QString names[] = {
         QStringLiteral("short.pdf"),
-        QString(226, u'a'),               // the first length whose temporary used to be too long
-        cjk.repeated(82) + ".PDF",        // 250 bytes
-        cjk.repeated(83) + ".PDF",        // 253 bytes
-        QString(251, u'b') + ".pdf",      // 255 bytes, the most a name may have
+        QString(226, u'a'),                     // the first length whose temporary used to be too long
+        cjk.repeated(82) + ".PDF",              // 250 bytes
+        cjk.repeated(83) + ".PDF",              // 253 bytes
+        QString(251, u'b') + ".pdf",            // 255 bytes, the most a name may have
         QStringLiteral("a") + cjk.repeated(84), // 253 bytes, the cut falls inside a character
     };
     for (const QString &name : names) {

@@ -4,6 +4,7 @@
 
 #include "options/popuplists.h"
 #include "platform/pause.h"
+#include "support/exifchecks.h"
 #include "support/fixtures.h"
 #include "support/fullfolder.h"
 #include "support/pdfchecks.h"
@@ -68,14 +69,15 @@ TEST(OutputFolders, TheLongestNamesAreWrittenOnEveryRoad)
         bool merge;
         const char *format;
     };
-    for (const Case &c : {Case{"split PDF", false, "PDF"}, Case{"merged PDF", true, "PDF"},
-                          Case{"page files", false, "JPG"}}) {
+    for (const Case &c :
+         {Case{"split PDF", false, "PDF"}, Case{"merged PDF", true, "PDF"}, Case{"page files", false, "JPG"}}) {
         RunFixture f;
         ASSERT_TRUE(fx::writeTiff(f.inputPath(kLongBase + ".tif"), 2, fx::TiffPage{600, 400}));
         f.add(kLongBase + ".tif");
         f.options.fileformat = row(fileformatRows(), c.format);
         f.options.mergealltosinglepdf = c.merge;
         f.options.singlepdfname = kLongBase + ".pdf";
+        f.options.pdfauthor = QStringLiteral("A. Author");
         ASSERT_TRUE(f.run()) << c.road;
         EXPECT_EQ(f.controller.state().snapshot().errorlist, QString())
             << c.road << f.controller.state().snapshot().texttoadd.toStdString();
@@ -83,6 +85,9 @@ TEST(OutputFolders, TheLongestNamesAreWrittenOnEveryRoad)
         ASSERT_EQ(written.size(), c.format == QLatin1String("PDF") ? 1 : 2) << c.road;
         for (const QString &name : written) {
             EXPECT_FALSE(QFileInfo(name).fileName().startsWith(u'.')) << "a temporary stayed: " << c.road;
+            if (c.format == QLatin1String("JPG")) {
+                EXPECT_EQ(ck::exifValue(ck::exifTags(f.outPath(name)), "Artist"), "A. Author") << "stamped";
+            }
             if (c.format == QLatin1String("PDF")) {
                 EXPECT_EQ(name.toUtf8().size(), 250) << c.road;
                 EXPECT_TRUE(ck::qpdfCheck(f.outPath(name))) << c.road;
@@ -103,8 +108,8 @@ TEST(OutputFolders, ARunRemovesTheTemporariesOfKilledRunsOnceForEachFolder)
     };
     const QString stale = temporary("old.PDF", ended);
     const QStringList stay{
-        temporary("other.PDF", ::getpid()),        // a write of a running process
-        temporary("old.PDF", ended, "Xy12Zq"),     // another program's name
+        temporary("other.PDF", ::getpid()),          // a write of a running process
+        temporary("old.PDF", ended, "Xy12Zq"),       // another program's name
         QStringLiteral("old.PDF.%1.tmp").arg(ended), // not hidden
     };
     for (const QString &name : stay + QStringList{stale})
