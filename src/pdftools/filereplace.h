@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/result.h"
-#include "platform/tempfiles.h"
 
 #include <QString>
 
