@@ -132,6 +132,7 @@ private:
     void writemerged(PdfOutputDocument &merged, const QString &inputPath, bool mayAppend)
     {
         const QStringList protectedPaths(m_inputFiles.cbegin(), m_inputFiles.cend());
+        m_state.beforewriting(m_output);
         if (writestep(merged, m_output, m_options, m_security, protectedPaths, mayAppend).ok())
             m_written = true;
         else if (!inputPath.isEmpty())

@@ -27,6 +27,7 @@ Status savepagefile(RunState &state, const Picture &picture, const QString &path
     if (inputFiles.contains(canonicalfile(path)))
         return Status::failure(QStringLiteral("%1 is one of the inputs").arg(path));
 
+    state.beforewriting(path);
     const QString fileName = QFileInfo(path).fileName();
     if (options.imageformat == OutputFormat::Jpg) {
         JpegSettings settings;

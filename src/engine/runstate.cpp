@@ -2,6 +2,9 @@
 
 #include "engine/statuslines.h"
 #include "inputlist/statustext.h"
+#include "platform/tempfiles.h"
+
+#include <QFileInfo>
 
 namespace sorrelin {
 
@@ -103,9 +106,24 @@ QString RunState::outputpath(bool first) const
     return m_outputPath[first ? 0 : 1];
 }
 
+void RunState::beforewriting(const QString &path)
+{
+    if (path.isEmpty())
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    {
+        std::lock_guard guard(m_lock);
+        if (m_sweptFolders.contains(folder))
+            return;
+        m_sweptFolders.insert(folder);
+    }
+    removestaletemporaries(folder);
+}
+
 void RunState::beginrun(bool secondWorkerRuns)
 {
     std::lock_guard guard(m_lock);
+    m_sweptFolders.clear();
     m_state.errorlist.clear();
     m_state.boliao = false;
     m_state.boliao1 = !secondWorkerRuns;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -53,6 +54,10 @@ public:
     void setoutputpath(bool first, const QString &path);
     QString outputpath(bool first) const;
 
+    // Before a write to `path`: at the run's first write into its folder, removes the
+    // temporaries that killed processes left there (removestaletemporaries), once per folder.
+    void beforewriting(const QString &path);
+
     // The starter's reset: error list emptied, done flags cleared (the second one set when
     // no second worker runs), counters 0, stop request and timed-out helpers cleared, running raised.
     void beginrun(bool secondWorkerRuns);
@@ -66,6 +71,7 @@ private:
     Snapshot m_state;
     QString m_outputPath[2];
     QStringList m_timedOutHelpers;
+    QSet<QString> m_sweptFolders; // this run's
 };
 
 } // namespace sorrelin

@@ -147,6 +147,7 @@ private:
     // Pages before a row's last may be appended to the file; the last page writes it whole.
     bool guardedwrite(Row &row, PdfOutputDocument &document, bool mayAppend = false)
     {
+        m_state.beforewriting(row.outputPath);
         if (!row.outputPath.isEmpty() && document.pageCount() > 0 &&
             writestep(document, row.outputPath, m_options, m_security, m_protected, mayAppend).ok())
             return true;

@@ -1,7 +1,9 @@
 #include "mainwindow/bookmark.h"
 
+#include "platform/savefile.h"
+
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace sorrelin {
@@ -22,20 +24,10 @@ bool writebookmark(const QString &folder, const QString &chosenFolder, QString *
             *error = QStringLiteral("the folder %1 could not be created").arg(folder);
         return false;
     }
-    QSaveFile file(dir.filePath(kBookmarkFileName));
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    const QByteArray data = QFile::encodeName(chosenFolder);
-    if (file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    const Status written = replacecontents(dir.filePath(kBookmarkFileName), QFile::encodeName(chosenFolder));
+    if (!written.ok() && error)
+        *error = written.error();
+    return written.ok();
 }
 
 } // namespace sorrelin

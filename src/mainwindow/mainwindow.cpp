@@ -221,6 +221,7 @@ bool mainwindow::Event_CancelClosing()
     // Already answered: the window closes once the workers are done.
     if (m_exitafterrun)
         return m_run.threadsalive();
+    m_toldSettingsFailure.clear(); // the last save before the exit is told whatever came before
     Savesettings();
     if (!m_services.dialogs->askYesNo(kExitQuestion))
         return true;

@@ -94,6 +94,7 @@ public:
     // Options: the controls' values as an option set, and back.
     OptionSet currentoptions() const;
     void applyoptions(const OptionSet &options);
+    // Saves the options; a failed save is told in a message naming the file and why.
     void Savesettings();
     void loadsettings();
     void loadfromxml();
@@ -272,6 +273,9 @@ private:
     bool m_removing = false;
     // "Yes" to the exit question while workers were still going: close once they are done.
     bool m_exitafterrun = false;
+    // The failed save of the options the user was last told of, so the starter's second save
+    // does not tell it again; empty once a save succeeds.
+    QString m_toldSettingsFailure;
 };
 
 } // namespace sorrelin

@@ -94,7 +94,13 @@ void mainwindow::applyoptions(const OptionSet &o)
 
 void mainwindow::Savesettings()
 {
-    sorrelin::Savesettings(currentoptions(), *m_services.preferences, *m_services.credentials);
+    const Status saved = sorrelin::Savesettings(currentoptions(), *m_services.preferences, *m_services.credentials);
+    if (saved.ok()) {
+        m_toldSettingsFailure.clear();
+    } else if (saved.error() != m_toldSettingsFailure) {
+        m_toldSettingsFailure = saved.error();
+        m_services.dialogs->showMessage(QStringLiteral("The settings could not be saved: %1.").arg(saved.error()));
+    }
 }
 
 void mainwindow::loadsettings()

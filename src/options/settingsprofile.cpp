@@ -1,20 +1,15 @@
 #include "options/settingsprofile.h"
 
 #include "options/popuplists.h"
+#include "platform/savefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
-#include <cerrno>
 #include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sorrelin {
 
@@ -58,24 +53,6 @@ QString writtenValue(const OptionSet &options, const OptionField &field)
 bool holdsPassword(const OptionSet &options)
 {
     return !options.pdfpassword.trimmed().isEmpty() || !options.pdffullpassword.trimmed().isEmpty();
-}
-
-// QSaveFile gives its temporary file the permissions of the file it replaces, a new one those
-// of the umask. Where the file system cannot keep that file nameless until commit, it briefly
-// lies in the folder under a name of its own; so a private profile first gets a private file
-// to replace. True when an empty one was made here, which a failed write removes again.
-bool makePrivateTarget(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    struct stat st = {};
-    if (errno == EEXIST && ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
-        ::chmod(name.constData(), st.st_mode & 07700);
-    return false; // anything else wrong with the path is QSaveFile's to report
 }
 
 QString withoutFullStop(QString text)
@@ -144,21 +121,13 @@ QByteArray profileDocument(const OptionSet &options)
 
 bool writeProfileFile(const QString &path, const OptionSet &options, QString *error)
 {
-    const bool secret = holdsPassword(options);
-    const bool placeholder = secret && makePrivateTarget(path);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        // Private before a byte of a password is in it, whatever the file it replaces.
-        const bool permissionsSet = !secret || file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const QByteArray bytes = profileDocument(options);
-        if (permissionsSet && file.write(bytes) == bytes.size() && file.commit())
-            return true;
-    }
-    if (placeholder)
-        QFile::remove(path);
-    if (error)
-        *error = withoutFullStop(file.errorString());
-    return false;
+    // Private before a byte of a password is in it, whatever the file it replaces.
+    const Status written =
+        replacecontents(path, profileDocument(options),
+                        holdsPassword(options) ? BesideFile::Access::OwnerOnly : BesideFile::Access::Kept);
+    if (!written.ok() && error)
+        *error = withoutFullStop(written.error());
+    return written.ok();
 }
 
 bool readProfile(QIODevice &device, OptionSet &options, QString *error)

@@ -18,7 +18,7 @@ constexpr const char *kRestoreOrder[kOptionCount] = {
 
 } // namespace
 
-void Savesettings(const OptionSet &options, PreferencesStore &preferences, CredentialStore &credentials)
+Status Savesettings(const OptionSet &options, PreferencesStore &preferences, CredentialStore &credentials)
 {
     for (const OptionField &field : optionFields()) {
         const QString key = field.key;
@@ -37,7 +37,7 @@ void Savesettings(const OptionSet &options, PreferencesStore &preferences, Crede
             break;
         }
     }
-    preferences.synchronize();
+    return preferences.synchronize();
 }
 
 void loadsettings(OptionSet &options, const PreferencesStore &preferences, CredentialStore &credentials)

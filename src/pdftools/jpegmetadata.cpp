@@ -1,7 +1,9 @@
 #include "qpdfencryptor.h"
 
+#include "pdftools/filereplace.h"
 #include "platform/childprocess.h"
 #include "platform/resources.h"
+#include "platform/tempfiles.h"
 #include "version.h"
 
 #include <QFile>
@@ -147,11 +149,14 @@ QStringList exiftoolarguments(const QString &path, const ExifValues &values)
     return arguments;
 }
 
-Status updateexif(const QString &path, const ExifValues &values)
+namespace {
+
+// The XMP toolkit's temporary beside the file adds 5 bytes to its name, exiftool's 12.
+constexpr qsizetype kStampTemporaryAdds = 12;
+
+Status stampfile(const QString &path, const ExifValues &values)
 {
     try {
-        if (!QFileInfo(path).isFile())
-            return Status::failure(QStringLiteral("%1 does not exist").arg(path));
         QString error;
         const XmpOutcome outcome = stampxmp(path, values, error);
         if (outcome == XmpOutcome::Written)
@@ -172,6 +177,27 @@ Status updateexif(const QString &path, const ExifValues &values)
     } catch (const std::exception &e) {
         return Status::failure(QStringLiteral("The metadata stamp failed: %1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+} // namespace
+
+Status updateexif(const QString &path, const ExifValues &values)
+{
+    if (!QFileInfo(path).isFile())
+        return Status::failure(QStringLiteral("%1 does not exist").arg(path));
+    if (QFile::encodeName(QFileInfo(path).fileName()).size() + kStampTemporaryAdds <= 255)
+        return stampfile(path, values);
+    // The tools' temporaries would not fit beside it: a copy under a short name is stamped and
+    // put back in its place.
+    TempFile copy(QStringLiteral(".jpg"));
+    if (!copy.ok())
+        return Status::failure(copy.error());
+    Status done = replacefile(path, copy.path());
+    if (done.ok())
+        done = stampfile(copy.path(), values);
+    if (done.ok())
+        done = replacefile(copy.path(), path);
+    return done;
 }
 
 } // namespace sorrelin::qpdfencryptor

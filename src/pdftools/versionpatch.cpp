@@ -2,6 +2,7 @@
 
 #include "pdftools/pdfversions.h"
 #include "platform/childprocess.h"
+#include "platform/tempfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,22 +18,37 @@ namespace {
 // the same bytes inside a stream are data. Only that line is written, in place (it keeps its
 // length), after its old bytes went into the backup: a whole-file rewrite would copy the
 // growing document once more after every page. A file that cannot be opened for writing (no
-// write permission, in a writable folder) is rewritten whole beside its backup, as perl's -i
-// does. Three-argument open and <<>> take the name as it is, so no name (a trailing "|", a
-// leading "<") is taken for a command or a mode.
+// write permission, in a writable folder) is moved to the backup and rewritten whole under
+// its name with its permissions, as perl's -i does. Three-argument open takes the names as
+// they are, so no name (a trailing "|", a leading "<") is taken for a command or a mode.
 QString patchscript(const QString &version)
 {
-    return QStringLiteral("my $f = shift; my $fh;"
-                          " unless (open($fh, '+<:raw', $f)) {"
-                          " local ($^I, @ARGV) = ('_orig.pdf', $f);"
-                          " while (<<>>) { s/%PDF-[^\\n]{3}/%PDF-%1/ if $. == 1; print; } exit 0; }"
-                          " my $line = <$fh>; exit 0 unless defined $line;"
-                          " my $old = $line; $line =~ s/%PDF-[^\\n]{3}/%PDF-%1/; exit 0 if $line eq $old;"
-                          " open(my $bk, '>:raw', $f . '_orig.pdf') or die \"backup: $!\\n\";"
-                          " print {$bk} $old or die \"backup: $!\\n\"; close($bk) or die \"backup: $!\\n\";"
-                          " seek($fh, 0, 0) or die \"$f: $!\\n\"; print {$fh} $line or die \"$f: $!\\n\";"
-                          " close($fh) or die \"$f: $!\\n\";")
+    return QStringLiteral(
+               "my ($b, $f) = @ARGV; my $fh;"
+               " unless (open($fh, '+<:raw', $f)) {"
+               " open(my $in, '<:raw', $f) or die \"$f: $!\\n\";"
+               " my $mode = (stat($in))[2] & 07777;"
+               " rename($f, $b) or die \"backup: $!\\n\";"
+               " open(my $out, '>:raw', $f) or die \"$f: $!\\n\"; chmod($mode, $out);"
+               " while (<$in>) { s/%PDF-[^\\n]{3}/%PDF-%1/ if $. == 1; print {$out} $_ or die \"$f: $!\\n\"; }"
+               " close($out) or die \"$f: $!\\n\"; exit 0; }"
+               " my $line = <$fh>; exit 0 unless defined $line;"
+               " my $old = $line; $line =~ s/%PDF-[^\\n]{3}/%PDF-%1/; exit 0 if $line eq $old;"
+               " open(my $bk, '>:raw', $b) or die \"backup: $!\\n\";"
+               " print {$bk} $old or die \"backup: $!\\n\"; close($bk) or die \"backup: $!\\n\";"
+               " seek($fh, 0, 0) or die \"$f: $!\\n\"; print {$fh} $line or die \"$f: $!\\n\";"
+               " close($fh) or die \"$f: $!\\n\";")
         .arg(version);
+}
+
+// The backup beside `target`: its name with "_orig.pdf", or where that name would be too long
+// for the file system, a hidden temporary name that fits.
+QString backuppath(const QString &target)
+{
+    const QFileInfo file(target);
+    if (QFile::encodeName(file.fileName()).size() + 9 <= 255)
+        return target + QStringLiteral("_orig.pdf");
+    return QFile::decodeName(besidetemporarypath(target));
 }
 
 // Puts the backup back: a backup of the whole length replaces the file; a shorter one holds
@@ -73,7 +89,7 @@ Status perlpdfversion(const QString &path, int code)
         return Status::failure(QStringLiteral("%1 does not exist").arg(path));
     const qint64 length = file.size();
     const QString target = file.absoluteFilePath();
-    const QString backup = target + QStringLiteral("_orig.pdf");
+    const QString backup = backuppath(target);
 
     // A backup left from before is not this call's: it must never be restored over the file.
     if (QFileInfo::exists(backup))
@@ -85,8 +101,9 @@ Status perlpdfversion(const QString &path, int code)
     // Any of these could make perl read or write the file as text.
     options.unsetEnvironment = {QStringLiteral("PERL_UNICODE"), QStringLiteral("PERLIO"), QStringLiteral("PERL5OPT"),
                                 QStringLiteral("PERL5LIB")};
-    const ChildResult run = runchild(
-        QStringLiteral("perl"), {QStringLiteral("-e"), patchscript(version), QStringLiteral("--"), target}, options);
+    const ChildResult run =
+        runchild(QStringLiteral("perl"),
+                 {QStringLiteral("-e"), patchscript(version), QStringLiteral("--"), backup, target}, options);
     const bool patched = run.ok() && QFileInfo(target).size() == length;
     if (!patched) {
         // perl may have changed the file already: the backup then holds what it was.

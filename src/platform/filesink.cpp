@@ -44,18 +44,24 @@ void FileSink::flush()
 
 void FileSink::writeall(unsigned char const *data, size_t len)
 {
-    const WriteCall call = g_writeCall.load();
-    while (len > 0 && m_error == 0) {
-        const ssize_t done = call ? call(m_fd, data, len) : ::write(m_fd, data, len);
+    if (m_error == 0)
+        m_error = writefully(m_fd, data, len);
+}
+
+int writefully(int fd, const void *data, size_t length)
+{
+    const FileSink::WriteCall call = g_writeCall.load();
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    while (length > 0) {
+        const ssize_t done = call ? call(fd, bytes, length) : ::write(fd, bytes, length);
         if (done < 0 && errno == EINTR)
             continue;
-        if (done <= 0) {
-            m_error = done < 0 && errno != 0 ? errno : EIO;
-            return;
-        }
-        data += done;
-        len -= size_t(done);
+        if (done <= 0)
+            return done < 0 && errno != 0 ? errno : EIO;
+        bytes += done;
+        length -= size_t(done);
     }
+    return 0;
 }
 
 void FileSink::setwritecallfortests(WriteCall call)

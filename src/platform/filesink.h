@@ -23,8 +23,8 @@ public:
     // The errno of the first failed write; 0 when every write went through.
     int error() const { return m_error; }
 
-    // Tests put a failing device under the real write path: every write of every sink goes
-    // through `call` (write(2)'s signature) instead; nullptr restores write(2).
+    // Tests put a failing device under the real write path: every write of every sink and of
+    // writefully() goes through `call` (write(2)'s signature) instead; nullptr restores write(2).
     using WriteCall = ssize_t (*)(int fd, const void *data, size_t length);
     static void setwritecallfortests(WriteCall call);
 
@@ -36,5 +36,9 @@ private:
     int m_error = 0;
     std::vector<unsigned char> m_buffer;
 };
+
+// Writes all `length` bytes to `fd`, again after a short write or an interruption: 0, or the
+// errno of the failure (EIO for a write that took nothing).
+int writefully(int fd, const void *data, size_t length);
 
 } // namespace sorrelin

@@ -7,7 +7,7 @@
 #include "platform/pdfdocument.h"
 #include "platform/pdfinputsource.h"
 #include "platform/qpdfsupport.h"
-#include "platform/tempfiles.h"
+#include "platform/savefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,10 +18,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,71 +27,6 @@ namespace sorrelin {
 namespace {
 
 std::atomic<bool> appendsAllowed{true};
-
-// A file created beside the target, removed unless it was renamed into place.
-class TemporaryBeside
-{
-public:
-    ~TemporaryBeside()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_name.isEmpty())
-            ::unlink(m_name.constData());
-    }
-
-    bool create(const QString &target)
-    {
-        const QFileInfo info(target);
-        removestalebeside(target);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString name = info.absoluteDir().filePath(
-                besideprefix(target) + QString::number(QRandomGenerator::global()->generate64(), 16) +
-                QStringLiteral(".tmp"));
-            const QByteArray encoded = QFile::encodeName(name);
-            m_fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (m_fd >= 0) {
-                m_name = encoded;
-                return true;
-            }
-            if (errno != EEXIST) {
-                m_error = QString::fromLocal8Bit(std::strerror(errno));
-                return false;
-            }
-        }
-        m_error = QStringLiteral("no free temporary name");
-        return false;
-    }
-
-    bool closefile()
-    {
-        const bool synced = ::fdatasync(m_fd) == 0;
-        const bool closed = ::close(m_fd) == 0;
-        m_fd = -1;
-        if (!synced || !closed)
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-        return synced && closed;
-    }
-
-    bool renameto(const QString &target)
-    {
-        if (::rename(m_name.constData(), QFile::encodeName(target).constData()) != 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
-        m_name.clear();
-        return true;
-    }
-
-    int fd() const { return m_fd; }
-    const char *name() const { return m_name.constData(); }
-    const QString &error() const { return m_error; }
-
-private:
-    int m_fd = -1;
-    QByteArray m_name;
-    QString m_error;
-};
 
 QString cleanpath(const QString &path)
 {
@@ -307,12 +239,10 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     const QString &owner = protection.ownerPassword;
     const bool encrypt = !owner.isEmpty();
 
-    TemporaryBeside temporary;
-    if (!temporary.create(path))
-        return Status::failure(QStringLiteral("The file %1 cannot be created: %2").arg(path, temporary.error()));
-    struct stat existing;
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0)
-        ::fchmod(temporary.fd(), existing.st_mode & 07777);
+    BesideFile temporary(path);
+    const Status opened = temporary.open();
+    if (!opened.ok())
+        return Status::failure(QStringLiteral("The file %1 cannot be created: %2").arg(path, opened.error()));
 
     const size_t warningsBefore = warningcount();
     const std::string version = wantedversion();
@@ -345,21 +275,24 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
             QStringLiteral("The file %1 cannot be written: %2").arg(path, qpdfsupport::failuretext(e)));
     }
     if (writeError != 0)
-        return Status::failure(QStringLiteral("The file %1 cannot be written: %2")
-                                   .arg(path, QString::fromLocal8Bit(std::strerror(writeError))));
+        return Status::failure(
+            QStringLiteral("The file %1 cannot be written: %2").arg(path, temporary.fail(writeError).error()));
     if (warningcount() != warningsBefore)
         return Status::failure(
             QStringLiteral("The file %1 cannot be written: the pages to copy cannot be read in full").arg(path));
-    if (!temporary.closefile())
-        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, temporary.error()));
+    const Status finished = temporary.finish();
+    if (!finished.ok())
+        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(path, finished.error()));
 
-    const Status verified = verifywritten(temporary.name(), pageCount(), user, owner, security);
+    const char *written = temporary.temporarypath().constData();
+    const Status verified = verifywritten(written, pageCount(), user, owner, security);
     if (!verified.ok())
         return verified;
     auto facts = std::make_unique<pdfappend::WrittenFile>();
-    const bool appendable = pdfappend::readwritten(temporary.name(), owner, *facts);
-    if (!temporary.renameto(path))
-        return Status::failure(QStringLiteral("The file %1 cannot be replaced: %2").arg(path, temporary.error()));
+    const bool appendable = pdfappend::readwritten(written, owner, *facts);
+    const Status replaced = temporary.commit();
+    if (!replaced.ok())
+        return Status::failure(QStringLiteral("The file %1 cannot be replaced: %2").arg(path, replaced.error()));
     facts->path = path;
     facts->userPassword = user;
     facts->ownerPassword = owner;

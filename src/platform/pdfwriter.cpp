@@ -38,7 +38,8 @@ struct PdfOutputDocument::Spool
         if (!dir.isValid())
             return false;
         file.setFileName(dir.filePath(QStringLiteral("pictures")));
-        return file.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+        return file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 };
 

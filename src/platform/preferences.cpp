@@ -1,10 +1,11 @@
 #include "platform/preferences.h"
 
+#include "platform/savefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace sorrelin {
@@ -55,25 +56,13 @@ void JsonPreferences::remove(const QString &key)
     m_values.remove(key);
 }
 
-bool JsonPreferences::synchronize()
+Status JsonPreferences::synchronize()
 {
-    m_lastError.clear();
     const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        m_lastError = QStringLiteral("cannot make the folder %1").arg(folder);
-        return false;
-    }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
-        return false;
-    }
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        m_lastError = file.errorString();
-        return false;
-    }
-    return true;
+    if (!QDir().mkpath(folder))
+        return Status::failure(QStringLiteral("%1 cannot be written: the folder cannot be made").arg(m_filePath));
+    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
+    return savewholefile(m_filePath, bytes.constData(), bytes.size());
 }
 
 } // namespace sorrelin

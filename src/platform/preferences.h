@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -19,14 +21,14 @@ public:
     virtual void setString(const QString &key, const QString &value) = 0;
     virtual void setBool(const QString &key, bool value) = 0;
     virtual void remove(const QString &key) = 0;
-    // Writes the pending changes to permanent storage; false when that failed.
-    virtual bool synchronize() = 0;
+    // Writes the pending changes to permanent storage; a failure names the file and why.
+    virtual Status synchronize() = 0;
 };
 
 // Preferences kept as one JSON object in a file, by default "preferences.json" in the
 // application's config folder (named by QCoreApplication's organisation and application
 // names). A missing or broken file reads as empty; keys the program does not know are kept.
-// The file is replaced atomically on synchronize().
+// The file is replaced atomically on synchronize(); a failure keeps the file it had.
 class JsonPreferences final : public PreferencesStore
 {
 public:
@@ -40,15 +42,11 @@ public:
     void setString(const QString &key, const QString &value) override;
     void setBool(const QString &key, bool value) override;
     void remove(const QString &key) override;
-    bool synchronize() override;
-
-    // Why the last synchronize() failed; empty after a success.
-    const QString &lastError() const { return m_lastError; }
+    Status synchronize() override;
 
 private:
     QString m_filePath;
     QJsonObject m_values;
-    QString m_lastError;
 };
 
 } // namespace sorrelin

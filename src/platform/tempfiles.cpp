@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -69,28 +70,48 @@ int removestaletempfolders()
     return removed;
 }
 
-QString besideprefix(const QString &target)
-{
-    return QStringLiteral(".%1.%2-").arg(QFileInfo(target).fileName()).arg(::getpid());
-}
+namespace {
 
-void removestalebeside(const QString &target)
+// What a beside temporary adds to the target's name: two dots, a process id of up to 10
+// digits, a dash, 16 hex digits and ".tmp".
+constexpr qsizetype kBesideAdded = 2 + 10 + 1 + 16 + 4;
+constexpr qsizetype kNameMax = 255; // NAME_MAX of the file systems the program writes on
+
+} // namespace
+
+QByteArray besidetemporarypath(const QString &target)
 {
     const QFileInfo info(target);
-    const QDir folder = info.absoluteDir();
-    const QString start = u'.' + info.fileName() + u'.';
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.startsWith(start) || !name.endsWith(QStringLiteral(".tmp")))
-            continue;
-        const qsizetype dash = name.indexOf(u'-', start.size());
-        bool numeric = false;
-        const qint64 pid = name.mid(start.size(), dash - start.size()).toLongLong(&numeric);
-        const QByteArray path = QFile::encodeName(folder.filePath(name));
-        struct stat file;
-        if (dash > 0 && numeric && processgone(pid) && ::lstat(path.constData(), &file) == 0 && S_ISREG(file.st_mode) &&
-            file.st_uid == ::getuid())
-            ::unlink(path.constData());
+    QByteArray name = QFile::encodeName(info.fileName());
+    if (name.size() > kNameMax - kBesideAdded) {
+        qsizetype cut = kNameMax - kBesideAdded;
+        while (cut > 0 && (uchar(name.at(cut)) & 0xC0) == 0x80) // not inside a character
+            --cut;
+        name.truncate(cut);
     }
+    const QByteArray unique = QByteArray::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, '0');
+    return QFile::encodeName(info.absolutePath()) + "/." + name + '.' + QByteArray::number(::getpid()) + '-' + unique +
+           ".tmp";
+}
+
+int removestaletemporaries(const QString &folder)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.([0-9]{1,10})-[0-9a-f]{16}\\.tmp$"));
+    const QDir dir(folder);
+    int removed = 0;
+    for (const QString &name : dir.entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = ours.match(name);
+        if (!match.hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat file;
+        // Only plain files of this user; a link is never followed nor removed.
+        if (::lstat(path.constData(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != ::getuid())
+            continue;
+        if (processgone(match.captured(1).toLongLong()) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 QString privatetempfolder()
@@ -107,9 +128,15 @@ QString uniquetemppath(const QString &suffix)
     return folder + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix;
 }
 
+void RemoveOnExit::remove()
+{
+    if (!m_path.isEmpty())
+        ::unlink(QFile::encodeName(m_path).constData());
+}
+
 TempFile::TempFile(const QString &suffix)
 {
-    for (int attempt = 0; attempt < 8 && m_path.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 8 && !ok(); ++attempt) {
         const QString candidate = uniquetemppath(suffix);
         if (candidate.isEmpty()) {
             m_error = QStringLiteral("The private temporary folder cannot be made");
@@ -119,23 +146,12 @@ TempFile::TempFile(const QString &suffix)
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
-            m_path = candidate;
+            m_file.reset(candidate);
             m_error.clear();
         } else {
             m_error = QStringLiteral("Cannot create a temporary file: %1").arg(qt_error_string(errno));
         }
     }
-}
-
-TempFile::~TempFile()
-{
-    remove();
-}
-
-void TempFile::remove()
-{
-    if (!m_path.isEmpty())
-        ::unlink(QFile::encodeName(m_path).constData());
 }
 
 } // namespace sorrelin

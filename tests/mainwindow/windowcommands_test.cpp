@@ -2,6 +2,7 @@
 
 #include "mainwindow/progresswheel.h"
 #include "support/fixtures.h"
+#include "support/fullfolder.h"
 #include "widgets/tabbar/tabbar.h"
 
 #include <QAction>
@@ -16,7 +17,9 @@
 #include <QTextEdit>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 using namespace sorrelin;
@@ -331,6 +334,57 @@ TEST_F(WindowTest, SettingsProfilesSaveAndLoadThroughTheDialogs)
     window->NSToolbarLoadSettings_Action();
     EXPECT_EQ(window->pdfauthor->text(), "kept");
     EXPECT_TRUE(dialogs.messages.last().contains("could not be loaded")) << dialogs.messages.last().toStdString();
+}
+
+TEST_F(WindowTest, AFullDiskIsToldAtEverySaveAndKeepsTheEarlierFiles)
+{
+    sorrelin::fixtures::FullFolder full;
+    if (!full.ok())
+        GTEST_SKIP() << full.why().toStdString();
+    const QString prefsPath = full.path("preferences.json");
+    preferences = std::make_unique<JsonPreferences>(prefsPath);
+    makewindow([](RunController &, OptionSet &, const FileListModel &, const std::function<void()> &save) {
+        save();
+        return StartResult::Started;
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->pdfauthor->setText("earlier");
+    window->Savesettings();
+    dialogs.saveAnswers = {full.path("mine.wbx")};
+    window->NSToolbarSaveSettings_Action();
+    const QByteArray earlierPrefs = sorrelin::fixtures::fileBytes(prefsPath);
+    const QByteArray earlierProfile = sorrelin::fixtures::fileBytes(full.path("mine.wbx"));
+    ASSERT_FALSE(earlierProfile.isEmpty());
+    ASSERT_TRUE(full.fill());
+    dialogs.messages.clear();
+
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QString told =
+        QStringLiteral("The settings could not be saved: %1 cannot be written: %2.").arg(prefsPath, noSpace);
+    window->pdfauthor->setText("later");
+    // Start saves, and the starter once more: told once.
+    addrows({"a.pdf"});
+    window->savein->setText(dir.path());
+    window->NSToolbarStart_Action();
+    EXPECT_EQ(starterCalls, 1);
+    EXPECT_EQ(dialogs.messages, QStringList{told});
+
+    dialogs.saveAnswers = {full.path("mine.wbx")};
+    window->NSToolbarSaveSettings_Action();
+    EXPECT_EQ(dialogs.messages.last(), QStringLiteral("Settings File mine.wbx could not be saved: %1.").arg(noSpace));
+
+    // The exit question comes after the failure is told.
+    dialogs.messages.clear();
+    dialogs.yesNoAnswers = {false};
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs.messages, QStringList{told});
+    EXPECT_EQ(dialogs.questions, QStringList({"Did You Want to Exit ?"}));
+
+    EXPECT_EQ(sorrelin::fixtures::fileBytes(prefsPath), earlierPrefs);
+    EXPECT_EQ(sorrelin::fixtures::fileBytes(full.path("mine.wbx")), earlierProfile);
+    EXPECT_EQ(sorrelin::fixtures::entries(full.path()), QStringList({"filler", "mine.wbx", "preferences.json"}));
+    window.reset(); // before the folder goes
 }
 
 TEST_F(WindowTest, ActivationEnablesStartAgain)

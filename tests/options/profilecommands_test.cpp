@@ -5,6 +5,7 @@
 #include "options/settingsprofile.h"
 #include "platform/pause.h"
 #include "support/fixtures.h"
+#include "support/fullfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 using namespace sorrelin;
@@ -77,6 +80,33 @@ TEST(ProfileCommands, FailedSaveNeverSaysSaved)
         EXPECT_FALSE(dialogs.messages.front().contains("Saved"));
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("gone")));
+}
+
+TEST(ProfileCommands, AFullDiskKeepsTheEarlierProfileAndSaysWhy)
+{
+    fixtures::FullFolder full;
+    if (!full.ok())
+        GTEST_SKIP() << full.why().toStdString();
+    OptionSet earlier;
+    earlier.pdftitle = QStringLiteral("Earlier");
+    for (const bool secret : {false, true}) {
+        const QString path = full.path(secret ? "secret.wbx" : "mine.wbx");
+        ASSERT_TRUE(writeProfileFile(path, earlier));
+        const QByteArray before = fixtures::fileBytes(path);
+        ASSERT_TRUE(full.fill());
+        ScriptedProfileDialogs<> dialogs;
+        dialogs.saveAnswers = {path};
+        OptionSet later = distinctOptions();
+        if (!secret)
+            later.pdfpassword = later.pdffullpassword = QString();
+        EXPECT_EQ(savetoxml(later, dialogs), ProfileOutcome::Failed);
+        EXPECT_EQ(dialogs.messages,
+                  QStringList{QStringLiteral("Settings File %1 could not be saved: %2.")
+                                  .arg(path.section('/', -1), QString::fromLocal8Bit(std::strerror(ENOSPC)))});
+        EXPECT_EQ(fixtures::fileBytes(path), before);
+        ASSERT_TRUE(QFile::remove(full.path("filler")));
+    }
+    EXPECT_EQ(fixtures::entries(full.path()), QStringList({"mine.wbx", "secret.wbx"}));
 }
 
 namespace {

@@ -36,7 +36,7 @@ TEST(SettingsStoreKeychain, PasswordsLiveInTheSecretServiceOnly)
     {
         JsonPreferences prefs(prefsPath);
         KeychainCredentialStore keychain(service);
-        Savesettings(o, prefs, keychain);
+        ASSERT_TRUE(Savesettings(o, prefs, keychain).ok());
     }
     EXPECT_EQ(lookedUp(service, "pdfpassword"), " view pw ");
     EXPECT_EQ(lookedUp(service, "pdffullpassword"), QString::fromUtf8("m\u00e4ster"));
@@ -64,7 +64,7 @@ TEST(SettingsStoreKeychain, LegacyPasswordMovesIntoTheSecretService)
         KeychainCredentialStore keychain(service);
         loadsettings(o, prefs, keychain);
         EXPECT_EQ(o.pdfpassword, "legacy view");
-        Savesettings(o, prefs, keychain);
+        ASSERT_TRUE(Savesettings(o, prefs, keychain).ok());
     }
     EXPECT_EQ(lookedUp(service, "pdfpassword"), "legacy view");
     EXPECT_FALSE(readJsonObject(prefsPath).contains("pdfpassword"));

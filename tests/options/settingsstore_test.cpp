@@ -32,7 +32,7 @@ protected:
     void save(const OptionSet &options)
     {
         JsonPreferences prefs(prefsPath());
-        Savesettings(options, prefs, credentials);
+        ASSERT_TRUE(Savesettings(options, prefs, credentials).ok());
     }
 
     QByteArray prefsBytes() const { return fixtures::fileBytes(prefsPath()); }

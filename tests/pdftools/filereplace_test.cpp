@@ -1,24 +1,49 @@
-// The replacement of a file by a finished temporary beside it.
+// The replacement of a file by a finished copy written beside it.
 #include "pdftools/filereplace.h"
 #include "support/fixtures.h"
-#include "support/toolrun.h"
+#include "support/fullfolder.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-using namespace sorrelin;
+#include <cerrno>
+#include <cstring>
 
-TEST(FileReplace, TemporariesOfAKilledCopyGoAtTheNextReplace)
+using namespace sorrelin;
+namespace fx = sorrelin::fixtures;
+
+TEST(FileReplace, TheDestinationOfAnyLengthIsReplacedWithItsPermissions)
 {
     QTemporaryDir dir;
-    const checks::ToolRun shell = checks::runTool(
-        "/bin/sh", {"-c", "echo half > \"$0/.doc.pdf.$$-Xy12Zq.tmp\"; echo $$; kill -9 $$", dir.path()});
-    const QString killed = QStringLiteral(".doc.pdf.%1-Xy12Zq.tmp").arg(shell.text().trimmed());
-    ASSERT_TRUE(QFileInfo::exists(dir.filePath(killed)));
-    ASSERT_TRUE(fixtures::writeBytes(dir.filePath("new.pdf"), "new contents"));
-    ASSERT_TRUE(replacefile(dir.filePath("new.pdf"), dir.filePath("doc.pdf")).ok());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"doc.pdf", "new.pdf"}));
+    ASSERT_TRUE(fx::writeBytes(dir.filePath("new.pdf"), "new contents"));
+    for (const QString &name : {QStringLiteral("doc.pdf"), QString(251, u'd') + ".pdf"}) {
+        ASSERT_TRUE(fx::writeBytes(dir.filePath(name), "old"));
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const Status replaced = replacefile(dir.filePath("new.pdf"), dir.filePath(name));
+        ASSERT_TRUE(replaced.ok()) << replaced.error().toStdString();
+        EXPECT_EQ(fx::fileBytes(dir.filePath(name)), "new contents");
+        EXPECT_EQ(QFile::permissions(dir.filePath(name)) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+        EXPECT_EQ(fx::entries(dir.path()), (QStringList{name, "new.pdf"}));
+        ASSERT_TRUE(QFile::remove(dir.filePath(name)));
+    }
+}
+
+TEST(FileReplace, AFullDiskKeepsTheDestinationAndLeavesNothing)
+{
+    fx::FullFolder full;
+    if (!full.ok())
+        GTEST_SKIP() << full.why().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(fx::writeBytes(dir.filePath("new.pdf"), QByteArray(3000, 'n')));
+    ASSERT_TRUE(fx::writeBytes(full.path("doc.pdf"), "old"));
+    ASSERT_TRUE(full.fill());
+    const Status replaced = replacefile(dir.filePath("new.pdf"), full.path("doc.pdf"));
+    EXPECT_FALSE(replaced.ok());
+    EXPECT_TRUE(replaced.error().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+        << replaced.error().toStdString();
+    EXPECT_EQ(fx::fileBytes(full.path("doc.pdf")), "old");
+    EXPECT_EQ(fx::entries(full.path()), (QStringList{"doc.pdf", "filler"}));
 }

@@ -90,6 +90,23 @@ TEST_F(JpegMetadataTest, NewPacketCarriesTheValuesAsTyped)
     EXPECT_EQ(ck::runTool("exiftool", {"-validate", "-warning", path("page 1.jpg")}).exitCode, 0);
 }
 
+TEST_F(JpegMetadataTest, AFileWhoseNameLeavesNoRoomForTheToolsTemporariesIsStamped)
+{
+    // 250 and 255 bytes: exempi's temporary adds 5 bytes to the name, exiftool's 12.
+    for (const QString &name : {QString::fromUtf8("\xe6\x96\x87").repeated(82) + ".JPG", QString(251, u'p') + ".jpg"}) {
+        ASSERT_TRUE(writeJpeg(path(name)));
+        ASSERT_TRUE(QFile::setPermissions(path(name), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        const Status status = qpdfencryptor::updateexif(path(name), values);
+        ASSERT_TRUE(status.ok()) << status.error().toStdString();
+        EXPECT_EQ(tags(path(name)).value("IFD0:Artist").toString(), "Ann \"Bee\"");
+        EXPECT_EQ(QFile::permissions(path(name)) & 0x0FFF,
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        EXPECT_EQ(fx::entries(dir.path()), QStringList{name});
+        ASSERT_TRUE(QFile::remove(path(name)));
+    }
+}
+
 TEST_F(JpegMetadataTest, ExistingPacketIsUpdated)
 {
     ASSERT_TRUE(writeJpeg(path("p.jpg")));

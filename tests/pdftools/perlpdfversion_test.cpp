@@ -5,12 +5,17 @@
 #include "support/pdfchecks.h"
 #include "support/stoponcestarted.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+
+#include <unistd.h>
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
@@ -98,6 +103,56 @@ TEST_F(PerlPdfVersionTest, PatchesFilesWhoseNamesMeanSomethingToAShellOrToPerl)
         EXPECT_FALSE(QFileInfo::exists(file + "_orig.pdf")) << name;
     }
     EXPECT_EQ(fx::entries(dir.path()).size(), 6);
+}
+
+TEST_F(PerlPdfVersionTest, ANameTooLongForTheBackupsUsualNameIsPatched)
+{
+    const QString name = QString::fromUtf8("\xe6\x96\x87").repeated(82) + ".pdf"; // 250 bytes
+    ASSERT_TRUE(fx::writeBytes(path(name), "%PDF-1.3\nrest\n"));
+    const Status status = qpdfencryptor::perlpdfversion(path(name), 7);
+    EXPECT_TRUE(status.ok()) << status.error().toStdString();
+    EXPECT_EQ(fx::fileBytes(path(name)), QByteArray("%PDF-1.7\nrest\n"));
+    EXPECT_EQ(fx::entries(dir.path()), QStringList{name});
+}
+
+TEST_F(PerlPdfVersionTest, AFileItCannotOpenForWritingIsRewrittenUnderItsName)
+{
+    const QString names[] = {QStringLiteral("doc.pdf"), QString::fromUtf8("\xe6\x96\x87").repeated(82) + ".pdf"};
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup;
+    ASSERT_TRUE(fx::writeBytes(path(names[0]), "x"));
+    ASSERT_TRUE(QFile::setPermissions(path(names[0]), readOnly));
+    if (::access(QFile::encodeName(path(names[0])).constData(), W_OK) == 0) {
+        // Root writes any file: the test runs again in a process that may not.
+        ASSERT_TRUE(qEnvironmentVariableIsEmpty("SORRELIN_WITHOUT_DAC_OVERRIDE"));
+        qputenv("SORRELIN_WITHOUT_DAC_OVERRIDE", "1");
+        const ck::ToolRun inner = ck::runTool(
+            QStringLiteral("setpriv"),
+            {QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), QStringLiteral("--"),
+             QCoreApplication::applicationFilePath(),
+             QStringLiteral("--gtest_filter=PerlPdfVersionTest.AFileItCannotOpenForWritingIsRewrittenUnderItsName")},
+            {.mergeChannels = true});
+        qunsetenv("SORRELIN_WITHOUT_DAC_OVERRIDE");
+        if (inner.exitCode != 0 && !inner.text().contains(QStringLiteral("[  FAILED  ]")))
+            GTEST_SKIP() << "no process without the right to write any file: " << inner.text().toStdString();
+        EXPECT_EQ(inner.exitCode, 0) << inner.text().toStdString();
+        EXPECT_TRUE(inner.text().contains(QStringLiteral("[  PASSED  ] 1 test"))) << inner.text().toStdString();
+        return;
+    }
+    for (const QString &name : names) {
+        ASSERT_TRUE(QFile::setPermissions(path(name), QFileDevice::WriteOwner) || !QFile::exists(path(name)));
+        ASSERT_TRUE(fx::writeBytes(path(name), "%PDF-1.3\nrest\n"));
+        ASSERT_TRUE(QFile::setPermissions(path(name), readOnly));
+        const Status status = qpdfencryptor::perlpdfversion(path(name), 7);
+        EXPECT_TRUE(status.ok()) << status.error().toStdString();
+        EXPECT_EQ(fx::fileBytes(path(name)), QByteArray("%PDF-1.7\nrest\n"));
+        EXPECT_EQ(QFile::permissions(path(name)), readOnly);
+        EXPECT_FALSE(QFileInfo::exists(path(name) + "_orig.pdf"));
+    }
+    QStringList expected(std::begin(names), std::end(names));
+    expected.sort();
+    QStringList found = fx::entries(dir.path());
+    found.sort();
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(PerlPdfVersionTest, AProtectedFileStaysReadable)

@@ -425,24 +425,22 @@ TEST(FileSinkTest, ARealFullDeviceFailsInsideQpdfWithoutEndingTheProcess)
     ::close(fd);
 }
 
-TEST_F(PdfWriterTest, TemporariesOfAKilledWriterGoAtTheNextWrite)
+TEST_F(PdfWriterTest, AWriteLeavesOtherTemporariesBesideItsTargetAlone)
 {
-    // A process killed in the middle of a write leaves its hidden temporary beside the target.
-    const QString pid =
-        pc::runTool("/bin/sh", {"-c", "echo half > \"$0/.out.pdf.$$-3fa9.tmp\"; echo $$; kill -9 $$", dir.path()})
-            .text()
-            .trimmed();
-    const QString killed = QStringLiteral(".out.pdf.%1-3fa9.tmp").arg(pid);
-    const QString running = QStringLiteral(".out.pdf.%1-77.tmp").arg(::getpid()); // another write of this process
+    // A process killed in the middle of a write leaves its hidden temporary beside the target;
+    // a run removes those once for each folder it writes into, not at every write.
+    const qint64 ended = fx::endedprocessid();
+    const QString killed = QStringLiteral(".out.pdf.%1-00000000000003fa.tmp").arg(ended);
+    const QString running = QStringLiteral(".out.pdf.%1-0000000000000077.tmp").arg(::getpid());
+    ASSERT_TRUE(fx::writeBytes(path(killed), "half"));
     ASSERT_TRUE(fx::writeBytes(path(running), "in the making"));
-    QStringList both{killed, running};
-    both.sort();
-    ASSERT_EQ(leftovers(), both);
 
     PdfOutputDocument document;
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(greyramp(5, 5)), 10, 10).ok());
     ASSERT_TRUE(document.write(path("out.pdf"), {}, {}).ok());
-    EXPECT_EQ(leftovers(), (QStringList{running, "out.pdf"}));
+    QStringList expected{killed, running, "out.pdf"};
+    expected.sort();
+    EXPECT_EQ(leftovers(), expected);
 }
 
 TEST_F(PdfWriterTest, PagesOfOtherDocumentsAreCopiedAsTheyStandAndKeptAlive)
@@ -562,6 +560,10 @@ TEST_F(PdfWriterTest, PictureDataWaitsInAPrivateFolderThatGoesWithTheDocument)
         struct stat mode;
         ASSERT_EQ(::stat(QFile::encodeName(spool[0].filePath()).constData(), &mode), 0);
         EXPECT_EQ(mode.st_mode & 0777, 0700u);
+        const QStringList files = QDir(spool[0].filePath()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(files.size(), 1);
+        ASSERT_EQ(::stat(QFile::encodeName(spool[0].filePath() + '/' + files[0]).constData(), &mode), 0);
+        EXPECT_EQ(mode.st_mode & 0777, 0600u) << "the picture data is private too";
         ASSERT_TRUE(document.write(path("spooled.pdf"), {}, {}).ok());
         EXPECT_TRUE(pc::qpdfCheck(path("spooled.pdf")));
     }

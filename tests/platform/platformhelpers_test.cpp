@@ -3,6 +3,7 @@
 #include "platform/childprocess.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
+#include "support/files.h"
 #include "support/toolrun.h"
 
 #include <QDir>
@@ -83,6 +84,42 @@ TEST(TempFiles, FoldersOfEndedProcessesAreRemovedAtStart)
         EXPECT_TRUE(QFileInfo(temp.filePath(name)).isDir()) << name.toStdString();
     EXPECT_TRUE(QFileInfo(elsewhere.path()).isDir()) << "a link is not followed";
     EXPECT_TRUE(QFileInfo(privatetempfolder()).fileName().startsWith(tempfolderprefix()));
+}
+
+TEST(TempFiles, TemporariesOfEndedProcessesGoAndNothingElse)
+{
+    QTemporaryDir dir;
+    const qint64 ended = fixtures::endedprocessid();
+    ASSERT_GT(ended, 0);
+    const QString hex = QStringLiteral("0123456789abcdef");
+    const auto name = [&](const char *form, qint64 pid) { return QString::fromUtf8(form).arg(pid).arg(hex); };
+    const QString stale = name(".out.PDF.%1-%2.tmp", ended);
+    const QStringList stay{
+        name(".out.PDF.%1-%2.tmp", ::getpid()), // a write of a running process
+        name("out.PDF.%1-%2.tmp", ended),       // not hidden: not ours
+        name(".out.PDF.%1-%2.tmp.part", ended),
+        name(".out.PDF.%1-%2x.tmp", ended),
+        QStringLiteral(".out.PDF.%1-Xy12Zq.tmp").arg(ended),
+        name(".%1-%2.tmp", ended), // no target name
+    };
+    for (const QString &file : stay + QStringList{stale})
+        ASSERT_TRUE(fixtures::writeBytes(dir.filePath(file), "half")) << file.toStdString();
+    // A link of the right name is never followed nor removed, nor a folder of that name.
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(fixtures::writeBytes(elsewhere.filePath("kept"), "kept"));
+    const QString link = name(".link.PDF.%1-%2.tmp", ended);
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("kept"), dir.filePath(link)));
+    const QString folder = name(".folder.PDF.%1-%2.tmp", ended);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(folder));
+
+    EXPECT_EQ(removestaletemporaries(dir.path()), 1);
+    QStringList left = stay;
+    left << link << folder;
+    left.sort();
+    QStringList found = fixtures::entries(dir.path());
+    found.sort();
+    EXPECT_EQ(found, left);
+    EXPECT_EQ(fixtures::fileBytes(elsewhere.filePath("kept")), "kept");
 }
 
 TEST(TempFiles, NamesAreUniqueAcrossThreads)

@@ -1,5 +1,6 @@
 #include "platform/preferences.h"
 #include "support/fixtures.h"
+#include "support/fullfolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,6 +8,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace sorrelin;
 using sorrelin::fixtures::writeBytes;
@@ -22,7 +26,8 @@ TEST(Preferences, StringsAndBooleansStayApartAcrossASave)
         prefs.setString("empty", "");
         prefs.setString("gone", "x");
         prefs.remove("gone");
-        ASSERT_TRUE(prefs.synchronize()) << prefs.lastError().toStdString();
+        const Status saved = prefs.synchronize();
+        ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
     }
     JsonPreferences back(path);
     EXPECT_TRUE(back.value("text").isString());
@@ -48,7 +53,7 @@ TEST(Preferences, MissingOrBrokenFileReadsAsEmptyAndForeignKeysAreKept)
         JsonPreferences prefs(dir.filePath("p.json"));
         EXPECT_TRUE(prefs.value("DotsPerInch").isDouble());
         prefs.setString("a", "y");
-        ASSERT_TRUE(prefs.synchronize());
+        ASSERT_TRUE(prefs.synchronize().ok());
     }
     JsonPreferences back(dir.filePath("p.json"));
     EXPECT_EQ(back.value("a").toString(), "y");
@@ -76,7 +81,32 @@ TEST(Preferences, FailedSaveSaysSoAndKeepsTheValuesInMemory)
     ASSERT_TRUE(writeBytes(dir.filePath("file"), "x"));
     JsonPreferences prefs(dir.filePath("file/preferences.json")); // its folder cannot exist
     prefs.setString("a", "x");
-    EXPECT_FALSE(prefs.synchronize());
-    EXPECT_FALSE(prefs.lastError().isEmpty());
+    const Status saved = prefs.synchronize();
+    EXPECT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().startsWith(dir.filePath("file/preferences.json"))) << saved.error().toStdString();
     EXPECT_EQ(prefs.value("a").toString(), "x");
+}
+
+TEST(Preferences, AFullDiskKeepsTheEarlierFileAndNamesItInTheFailure)
+{
+    fixtures::FullFolder full;
+    if (!full.ok())
+        GTEST_SKIP() << full.why().toStdString();
+    const QString path = full.path("preferences.json");
+    {
+        JsonPreferences prefs(path);
+        prefs.setString("pdfauthor", "earlier");
+        ASSERT_TRUE(prefs.synchronize().ok());
+    }
+    const QByteArray earlier = fixtures::fileBytes(path);
+    ASSERT_TRUE(full.fill());
+    JsonPreferences prefs(path);
+    prefs.setString("pdfauthor", "later");
+    const Status saved = prefs.synchronize();
+    EXPECT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().startsWith(path)) << saved.error().toStdString();
+    EXPECT_TRUE(saved.error().contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << saved.error().toStdString();
+    EXPECT_EQ(fixtures::fileBytes(path), earlier);
+    EXPECT_EQ(JsonPreferences(path).value("pdfauthor").toString(), "earlier");
+    EXPECT_EQ(fixtures::entries(full.path()), QStringList({"filler", "preferences.json"}));
 }

@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "toolrun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +36,14 @@ bool writeScript(const QString &path, const QByteArray &body)
 QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+qint64 endedprocessid()
+{
+    return checks::runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")})
+        .text()
+        .trimmed()
+        .toLongLong();
 }
 
 } // namespace sorrelin::fixtures

@@ -17,5 +17,7 @@ qint64 fileSize(const QString &path);
 bool writeScript(const QString &path, const QByteArray &body);
 // Files and folders directly inside `folder`, hidden ones too.
 QStringList entries(const QString &folder);
+// The process id of a shell that has ended: no process runs under it (until it is reused).
+qint64 endedprocessid();
 
 } // namespace sorrelin::fixtures

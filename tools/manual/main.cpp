@@ -1,13 +1,14 @@
 // sorrelin-manual SOURCE.html OUT.pdf: lays the manual's HTML out on A4 pages and writes it as
 // a PDF. OUT.pdf appears only when it was written in full.
+#include "platform/savefile.h"
 #include "version.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -27,13 +28,10 @@ int main(int argc, char **argv)
     }
     const QString html = QString::fromUtf8(source.readAll());
 
-    QSaveFile out(args.at(2));
-    if (!out.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "sorrelin-manual: cannot write %s\n", qPrintable(args.at(2)));
-        return 1;
-    }
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&out);
+        QPdfWriter writer(&pdf);
         writer.setTitle(QStringLiteral("Sorrelin Help"));
         writer.setCreator(QString::fromLatin1(sorrelin::kProductName));
         writer.setResolution(300);
@@ -46,8 +44,9 @@ int main(int argc, char **argv)
         document.setHtml(html);
         document.print(&writer);
     }
-    if (!out.commit()) {
-        std::fprintf(stderr, "sorrelin-manual: writing %s failed\n", qPrintable(args.at(2)));
+    const sorrelin::Status written = sorrelin::savewholefile(args.at(2), pdf.data().constData(), pdf.data().size());
+    if (!written.ok()) {
+        std::fprintf(stderr, "sorrelin-manual: %s\n", qPrintable(written.error()));
         return 1;
     }
     return 0;
