@@ -339,8 +339,7 @@ TEST_F(WindowTest, SettingsProfilesSaveAndLoadThroughTheDialogs)
 TEST_F(WindowTest, AFullDiskIsToldAtEverySaveAndKeepsTheEarlierFiles)
 {
     sorrelin::fixtures::FullFolder full;
-    if (!full.ok())
-        GTEST_SKIP() << full.why().toStdString();
+    ASSERT_TRUE(full.ok()) << full.why().toStdString();
     const QString prefsPath = full.path("preferences.json");
     preferences = std::make_unique<JsonPreferences>(prefsPath);
     makewindow([](RunController &, OptionSet &, const FileListModel &, const std::function<void()> &save) {

@@ -85,8 +85,7 @@ TEST(ProfileCommands, FailedSaveNeverSaysSaved)
 TEST(ProfileCommands, AFullDiskKeepsTheEarlierProfileAndSaysWhy)
 {
     fixtures::FullFolder full;
-    if (!full.ok())
-        GTEST_SKIP() << full.why().toStdString();
+    ASSERT_TRUE(full.ok()) << full.why().toStdString();
     OptionSet earlier;
     earlier.pdftitle = QStringLiteral("Earlier");
     for (const bool secret : {false, true}) {

@@ -34,8 +34,7 @@ TEST(FileReplace, TheDestinationOfAnyLengthIsReplacedWithItsPermissions)
 TEST(FileReplace, AFullDiskKeepsTheDestinationAndLeavesNothing)
 {
     fx::FullFolder full;
-    if (!full.ok())
-        GTEST_SKIP() << full.why().toStdString();
+    ASSERT_TRUE(full.ok()) << full.why().toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(fx::writeBytes(dir.filePath("new.pdf"), QByteArray(3000, 'n')));
     ASSERT_TRUE(fx::writeBytes(full.path("doc.pdf"), "old"));

@@ -132,8 +132,8 @@ TEST_F(PerlPdfVersionTest, AFileItCannotOpenForWritingIsRewrittenUnderItsName)
              QStringLiteral("--gtest_filter=PerlPdfVersionTest.AFileItCannotOpenForWritingIsRewrittenUnderItsName")},
             {.mergeChannels = true});
         qunsetenv("SORRELIN_WITHOUT_DAC_OVERRIDE");
-        if (inner.exitCode != 0 && !inner.text().contains(QStringLiteral("[  FAILED  ]")))
-            GTEST_SKIP() << "no process without the right to write any file: " << inner.text().toStdString();
+        ASSERT_TRUE(inner.exitCode == 0 || inner.text().contains(QStringLiteral("[  FAILED  ]")))
+            << "no process without the right to write any file: " << inner.text().toStdString();
         EXPECT_EQ(inner.exitCode, 0) << inner.text().toStdString();
         EXPECT_TRUE(inner.text().contains(QStringLiteral("[  PASSED  ] 1 test"))) << inner.text().toStdString();
         return;

@@ -90,8 +90,7 @@ TEST(Preferences, FailedSaveSaysSoAndKeepsTheValuesInMemory)
 TEST(Preferences, AFullDiskKeepsTheEarlierFileAndNamesItInTheFailure)
 {
     fixtures::FullFolder full;
-    if (!full.ok())
-        GTEST_SKIP() << full.why().toStdString();
+    ASSERT_TRUE(full.ok()) << full.why().toStdString();
     const QString path = full.path("preferences.json");
     {
         JsonPreferences prefs(path);

@@ -65,8 +65,7 @@ int mode(const QString &path)
 TEST(SaveFile, AFullDiskKeepsTheEarlierFileSaysWhyAndLeavesNothing)
 {
     fx::FullFolder full;
-    if (!full.ok())
-        GTEST_SKIP() << full.why().toStdString();
+    ASSERT_TRUE(full.ok()) << full.why().toStdString();
     ASSERT_TRUE(fx::writeBytes(full.path("earlier.json"), "earlier contents"));
     ASSERT_TRUE(full.fill());
     const QStringList before = fx::entries(full.path());

@@ -45,8 +45,7 @@ const QString kLongBase = QString::fromUtf8("\xe6\x96\x87").repeated(82);
 TEST(OutputFolders, AFullDiskFailsTheRowOfEveryFormatAndWritesNoEmptyFile)
 {
     fx::FullFolder full;
-    if (!full.ok())
-        GTEST_SKIP() << full.why().toStdString();
+    ASSERT_TRUE(full.ok()) << full.why().toStdString();
     for (const char *format : {"JPG", "PNG", "PDF"}) {
         RunFixture f;
         ASSERT_TRUE(fx::writeTiff(f.inputPath("small.tif"), 2)); // page files of a few hundred bytes
