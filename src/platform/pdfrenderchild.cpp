@@ -79,6 +79,14 @@ PdfRenderOutcome readpicture(const QString &path, QSize size)
     return outcome;
 }
 
+bool spoilheader(const QString &path)
+{
+    QFile file(path);
+    const pagerender::Header spoilt{};
+    return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) &&
+           file.write(reinterpret_cast<const char *>(&spoilt), sizeof spoilt) == qint64(sizeof spoilt);
+}
+
 // What a renderer that ended, or answered, means for its page.
 PdfRenderOutcome outcomeof(const ChildResult &child, int timeLimitMs, const QString &picture, QSize size)
 {
@@ -261,8 +269,11 @@ PdfRenderOutcome PdfRenderSession::once(const PdfRenderJob &job, qint64 memory, 
             return outcome;
         }
         ++m_served;
-        // The picture is ours now; the file waits empty for the next page.
-        QFile::resize(m_picture->path(), 0);
+        // The picture is ours now. The file waits for the next page with its header spoilt, not
+        // emptied (the renderer writes over it): a renderer that says it drew the next page
+        // without drawing it gives no usable picture.
+        if (!spoilheader(m_picture->path()))
+            end();
         return outcome;
     }
     const ChildResult &ended = answer.ended;

@@ -440,6 +440,26 @@ TEST_F(PdfRenderChildTest, TheStopRequestEndsARendererServingItsSecondDocumentAt
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
+// A renderer that draws the first page and says it drew the second without drawing it: the
+// picture file the first page left must not pass for the second, in the running renderer or
+// in the fresh one it is tried in again.
+TEST_F(PdfRenderChildTest, ARendererThatSaysItDrewAPageItDidNotDrawFailsThatPage)
+{
+    QTemporaryDir resources;
+    fakerenderer(resources.path(), kFindOutput +
+                                       "while read line; do\n"
+                                       "  case $line in '1 '*) echo done; continue;; esac\n" +
+                                       kDrawOnePixel + "done\n");
+    setresourcesfolder(resources.path());
+    auto document = boxed("two.pdf", {{.mediaBox = "[0 0 1 1]"}, {.mediaBox = "[0 0 1 1]"}});
+    ASSERT_TRUE(document);
+    PdfPageRenderer renderer(document);
+    ASSERT_TRUE(renderer.render(0, QSize(1, 1)).ok());
+    const auto lied = renderer.render(1, QSize(1, 1));
+    ASSERT_FALSE(lied.ok());
+    EXPECT_TRUE(lied.error().contains(QStringLiteral("no usable picture"))) << lied.error().toStdString();
+}
+
 // A renderer that draws one-pixel pages and hangs on the second page of the document.
 TEST_F(PdfRenderChildTest, APageThatHangsTheRendererFailsAloneAndTheNextPageGetsAFreshOne)
 {

@@ -31,6 +31,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -206,7 +207,9 @@ bool writepicture(const QString &path, const QImage &rendered, int width, int he
 {
     const QByteArray name = QFile::encodeName(path);
     // The parent made the file (mode 0600, in its private folder); never create or follow one.
-    const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    // Written over from its start and then cut to size, never emptied first: ext4 writes a file
+    // that was cut to nothing out to disk when it is closed, which would cost a flush a page.
+    const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const sorrelin::pagerender::Header header = sorrelin::pagerender::makeheader(width, height);
@@ -225,6 +228,7 @@ bool writepicture(const QString &path, const QImage &rendered, int width, int he
         }
         ok = writeall(fd, reinterpret_cast<const char *>(row.data()), row.size());
     }
+    ok = ok && ::ftruncate(fd, off_t(sizeof header) + off_t(row.size()) * height) == 0;
     return ::close(fd) == 0 && ok;
 }
 
@@ -315,6 +319,12 @@ int renderpage(Poppler::Document &document, const Arguments &args, const Allocat
 // stdout itself to the null device, so nothing a library prints can pass for an answer.
 int serve(Arguments args, AllocationWatch &allocations)
 {
+    // Page after page allocates and frees the same few megabytes (the bitmap, its copy, the
+    // scaled images). Kept in the heap between pages rather than returned to the system, they
+    // are not faulted in anew for every page: half the tool's system time. Still within the
+    // address-space bound, which counts them either way.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
     const int answers = dup(STDOUT_FILENO);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (answers < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0)
