@@ -215,7 +215,7 @@ private:
             return;
         }
         const std::shared_ptr<PdfDocument> input = opened.document;
-        PdfPageRenderer renderer(input);
+        PdfPageRenderer renderer(input, &m_renderer);
         const QString mask = pagenumbermask(row.input.pages);
         for (const qint64 page : row.input.pages) {
             const auto shown =
@@ -252,7 +252,8 @@ private:
     const bool m_pdfOutput;
     const QSet<QString> m_inputFiles;
     const QStringList m_protected;
-    RowPageAppender m_pages; // holds this worker's own codec objects
+    RowPageAppender m_pages;     // holds this worker's own codec objects
+    PdfRenderSession m_renderer; // the page renderer process of this worker's PDF rows, for the whole run
     qint64 m_pageFolderRow = -1;
     bool m_pageFolderMade = false; // by this worker, for its current row
     QString m_pageFolder;

@@ -118,7 +118,11 @@ QSize pdfpixelsize(QSize shown, double dpi, qint64 maxPixels)
     return size;
 }
 
-PdfPageRenderer::PdfPageRenderer(std::shared_ptr<PdfDocument> document) : m_document(std::move(document)) {}
+PdfPageRenderer::PdfPageRenderer(std::shared_ptr<PdfDocument> document, PdfRenderSession *session)
+    : m_document(std::move(document)), m_ownSession(session ? nullptr : std::make_unique<PdfRenderSession>()),
+      m_session(session ? session : m_ownSession.get())
+{
+}
 
 PdfPageRenderer::~PdfPageRenderer() = default;
 
@@ -175,7 +179,7 @@ Result<Picture> PdfPageRenderer::render(int index, QSize pixels, const PdfRender
             job.path = m_document->path();
             job.index = index;
             job.pageCount = m_document->pageCount();
-            const PdfRenderOutcome direct = m_session.render(job, bounds);
+            const PdfRenderOutcome direct = m_session->render(job, bounds);
             if (direct.status != PdfRenderOutcome::Status::Unreadable) {
                 m_popplerOpens = true;
                 return topicture(direct, job.xdpi, job.ydpi);

@@ -31,7 +31,9 @@ QSize pdfpixelsize(QSize shown, double dpi, qint64 maxPixels = kMaxPixels);
 class PdfPageRenderer
 {
 public:
-    explicit PdfPageRenderer(std::shared_ptr<PdfDocument> document);
+    // The pages go to `session` (a worker's, which its documents share one after another; it
+    // must outlive this renderer), or without one to a session of this document's own.
+    explicit PdfPageRenderer(std::shared_ptr<PdfDocument> document, PdfRenderSession *session = nullptr);
     ~PdfPageRenderer();
     PdfPageRenderer(const PdfPageRenderer &) = delete;
     PdfPageRenderer &operator=(const PdfPageRenderer &) = delete;
@@ -52,7 +54,8 @@ private:
     PdfRenderOutcome renderalone(const QPDFPageObjectHelper &page, PdfRenderJob job, const PdfRenderBounds &bounds);
 
     std::shared_ptr<PdfDocument> m_document;
-    PdfRenderSession m_session; // the renderer the document's pages share
+    std::unique_ptr<PdfRenderSession> m_ownSession;
+    PdfRenderSession *m_session; // the renderer the document's pages share
     // Whether poppler opens the file itself, for pages whose crop box is their media box;
     // unknown until tried. It does not when the file needs the password qpdf had.
     std::optional<bool> m_popplerOpens;

@@ -79,6 +79,14 @@ PdfRenderOutcome readpicture(const QString &path, QSize size)
     return outcome;
 }
 
+bool spoilheader(const QString &path)
+{
+    QFile file(path);
+    const pagerender::Header spoilt{};
+    return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) &&
+           file.write(reinterpret_cast<const char *>(&spoilt), sizeof spoilt) == qint64(sizeof spoilt);
+}
+
 // What a renderer that ended, or answered, means for its page.
 PdfRenderOutcome outcomeof(const ChildResult &child, int timeLimitMs, const QString &picture, QSize size)
 {
@@ -115,6 +123,21 @@ qint64 memoryfor(const PdfRenderJob &job, const PdfRenderBounds &bounds)
 int timefor(const PdfRenderJob &job, const PdfRenderBounds &bounds)
 {
     return bounds.timeLimitMs > 0 ? bounds.timeLimitMs : renderertime(pixelsof(job));
+}
+
+// The request line for a serving renderer, or empty when it would be too long.
+QByteArray serverequest(const PdfRenderJob &job)
+{
+    const QByteArray name = QFile::encodeName(QFileInfo(job.path).absoluteFilePath());
+    const std::string hex = pagerender::hexname(std::string_view(name.constData(), size_t(name.size())));
+    QByteArray request = QByteArray::number(job.index) + ' ' + QByteArray::number(job.xdpi, 'g', 17) + ' ' +
+                         QByteArray::number(job.ydpi, 'g', 17) + ' ' + QByteArray::number(job.size.width()) + ' ' +
+                         QByteArray::number(job.size.height()) + ' ' + QByteArray::number(job.pageCount) + ' ' +
+                         QByteArray::fromStdString(hex) + '\n';
+    // The renderer reads a line of at most this many bytes, its line end included.
+    if (size_t(request.size()) >= pagerender::kMaxRequestBytes)
+        return QByteArray();
+    return request;
 }
 
 } // namespace
@@ -196,9 +219,8 @@ PdfRenderOutcome PdfRenderSession::render(const PdfRenderJob &job, const PdfRend
             return failed(refused);
         const qint64 memory = memoryfor(job, bounds);
         const int timeLimitMs = timefor(job, bounds);
-        const QString path = QFileInfo(job.path).absoluteFilePath();
-        // Another document, or more memory than the running renderer may take.
-        if (m_child && (path != m_path || job.pageCount != m_pageCount || memory > m_memory))
+        // More memory than the running renderer may take.
+        if (m_child && memory > m_memory)
             end();
         const bool reused = m_child && m_served > 0;
         bool timedOut = false;
@@ -218,6 +240,10 @@ PdfRenderOutcome PdfRenderSession::render(const PdfRenderJob &job, const PdfRend
 PdfRenderOutcome PdfRenderSession::once(const PdfRenderJob &job, qint64 memory, int timeLimitMs, bool &timedOut)
 {
     timedOut = false;
+    const QByteArray request = serverequest(job);
+    // A name too long for a request line: the caller hands the page over as data instead.
+    if (request.isEmpty())
+        return failed(PdfRenderOutcome::Status::Unreadable, QStringLiteral("The document's name is too long"));
     if (!m_child) {
         m_picture = std::make_unique<TempFile>(QStringLiteral(".page"));
         if (!m_picture->ok()) {
@@ -225,22 +251,16 @@ PdfRenderOutcome PdfRenderSession::once(const PdfRenderJob &job, qint64 memory, 
             end();
             return failed(error);
         }
-        m_path = QFileInfo(job.path).absoluteFilePath();
-        m_pageCount = job.pageCount;
         m_memory = memory;
         const QStringList arguments{
-            QStringLiteral("--serve"),  QStringLiteral("--pages"), QString::number(job.pageCount),
-            QStringLiteral("--memory"), QString::number(memory),   QStringLiteral("--output"),
-            m_picture->path(),          QStringLiteral("--"),      m_path,
+            QStringLiteral("--serve"),  QStringLiteral("--memory"), QString::number(memory),
+            QStringLiteral("--output"), m_picture->path(),
         };
         ChildOptions options;
         options.timeLimitMs = timeLimitMs;
         options.memoryLimitBytes = memory;
         m_child = std::make_unique<ChildSession>(pagerenderprogram(), arguments, options);
     }
-    const QByteArray request = QByteArray::number(job.index) + ' ' + QByteArray::number(job.xdpi, 'g', 17) + ' ' +
-                               QByteArray::number(job.ydpi, 'g', 17) + ' ' + QByteArray::number(job.size.width()) +
-                               ' ' + QByteArray::number(job.size.height()) + '\n';
     const ChildSession::Answer answer = m_child->ask(request, timeLimitMs);
     if (answer.answered && answer.line == "done") {
         PdfRenderOutcome outcome = readpicture(m_picture->path(), job.size);
@@ -249,8 +269,11 @@ PdfRenderOutcome PdfRenderSession::once(const PdfRenderJob &job, qint64 memory, 
             return outcome;
         }
         ++m_served;
-        // The picture is ours now; the file waits empty for the next page.
-        QFile::resize(m_picture->path(), 0);
+        // The picture is ours now. The file waits for the next page with its header spoilt, not
+        // emptied (the renderer writes over it): a renderer that says it drew the next page
+        // without drawing it gives no usable picture.
+        if (!spoilheader(m_picture->path()))
+            end();
         return outcome;
     }
     const ChildResult &ended = answer.ended;

@@ -59,13 +59,15 @@ PdfRenderOutcome renderinchild(const PdfRenderJob &job, const PdfRenderBounds &b
 class ChildSession;
 class TempFile;
 
-// Renders pages of a PDF file in one renderer process that stays up between them, so a row of
-// pages pays for one start. Each page keeps its own bounds: its time limit (a page that
-// overruns it ends the process), and the address space its bounds give it (a page that needs
-// more than the running process has gets a new one). A page that fails ends the process, and
-// the next page starts another; a page that fails in a process that drew others before it is
-// tried once more in a fresh one, so what earlier pages left behind cannot fail it. The
-// thread's stop request ends the process at once. Use it on one thread.
+// Renders pages of PDF files, one document after another, in one renderer process that stays
+// up between them, so a worker's run of documents pays for one start. The document's name goes
+// over the pipe with each page, never on a command line. Each page keeps its own bounds: its
+// time limit (a page that overruns it ends the process), and the address space its bounds give
+// it (a page that needs more than the running process has gets a new one). A page that fails,
+// or a document the renderer cannot open, ends the process, and the next page starts another; a
+// page that fails in a process that drew others before it is tried once more in a fresh one, so
+// what earlier pages left behind cannot fail it. The thread's stop request ends the process at
+// once. Use it on one thread.
 class PdfRenderSession
 {
 public:
@@ -83,8 +85,6 @@ private:
 
     std::unique_ptr<ChildSession> m_child;
     std::unique_ptr<TempFile> m_picture; // where the running process draws its pages
-    QString m_path;
-    int m_pageCount = 0;
     qint64 m_memory = 0;
     int m_served = 0; // pages the running process has drawn
 };

@@ -1,6 +1,7 @@
 #include "preview/pagepreview.h"
 
 #include "inputlist/filelistmodel.h"
+#include "platform/pause.h"
 #include "platform/tiffreader.h"
 #include "preview/previewpane.h"
 #include "preview/previewwindow.h"
@@ -101,6 +102,8 @@ void PagePreview::start(Lane &lane, const PageRequest &request, Done done, void 
         emit(this->*settled)();
     });
     watcher->setFuture(QtConcurrent::run(&m_pool, [request, stop] {
+        if (request.road == PreviewRoad::FullPage)
+            handover("full page render");
         if (stop->load())
             return PageDecode();
         return decodepage(request, stop.get());
@@ -127,6 +130,11 @@ void PagePreview::goshow(qint64 row)
     s.didclick = false;
     s.theid = row;
     const ListRow entry = m_b.list->row(int(row));
+    // A full-page view still opening opens on this row instead: the older render is dropped
+    // now, before the message box below can let it land.
+    const bool reopen = viewopening();
+    if (reopen)
+        cancel(m_big);
 
     const QFileInfo file(entry.filePath());
     if (!file.exists()) {
@@ -166,6 +174,8 @@ void PagePreview::goshow(qint64 row)
     start(
         m_pane, request, [this, path](const PageDecode &decoded) { firstshown(decoded, path); },
         &PagePreview::paneSettled);
+    if (reopen)
+        fullpageview();
     s.didclick = true;
 }
 
@@ -228,6 +238,8 @@ void PagePreview::viewpageno_SelectionChanged()
     renderpreview(kPopupDpi);
     if (s.ispreviewopen)
         updatebigview(s.thename);
+    else if (viewopening())
+        fullpageview(); // the view opens on the page chosen last
 }
 
 void PagePreview::WindowSplitter1_SplitterMoved()
@@ -258,8 +270,9 @@ bool PagePreview::eventFilter(QObject *watched, QEvent *event)
 // ---------------------------------------------------------------------------------------
 // The full-page view
 
-void PagePreview::renderbig(const QString &path, std::function<void(const PageDecode &)> then)
+void PagePreview::renderbig(const QString &path, bool opens, std::function<void(const PageDecode &)> then)
 {
+    m_bigopens = opens;
     PageRequest request;
     request.road = PreviewRoad::FullPage;
     request.path = path;
@@ -273,7 +286,7 @@ void PagePreview::updatebigview(const QString &path)
 {
     if (path.isEmpty())
         return;
-    renderbig(path, [this](const PageDecode &decoded) {
+    renderbig(path, false, [this](const PageDecode &decoded) {
         // A view closed meanwhile is not opened again.
         if (decoded.outcome == PageDecode::Outcome::Picture && m_b.selection->ispreviewopen && m_view)
             m_view->setPicture(decoded.image);
@@ -287,7 +300,7 @@ void PagePreview::fullpageview()
         openview();
         return;
     }
-    renderbig(path, [this](const PageDecode &decoded) {
+    renderbig(path, true, [this](const PageDecode &decoded) {
         // A file that cannot be had opens nothing; one with no picture opens the view as it is.
         if (decoded.outcome == PageDecode::Outcome::Failed)
             return;

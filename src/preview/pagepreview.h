@@ -96,7 +96,9 @@ private:
 
     void start(Lane &lane, const PageRequest &request, Done done, void (PagePreview::*settled)());
     void cancel(Lane &lane);
-    void renderbig(const QString &path, std::function<void(const PageDecode &)> then);
+    void renderbig(const QString &path, bool opens, std::function<void(const PageDecode &)> then);
+    // The "Full Page View" command's render is still running: the view opens when it ends.
+    bool viewopening() const { return m_big.pending && m_bigopens; }
     previewwindow *openview();
     void firstshown(const PageDecode &decoded, const QString &path);
 
@@ -104,6 +106,7 @@ private:
     QThreadPool m_pool;
     Lane m_pane;
     Lane m_big;
+    bool m_bigopens = false; // the full-page render in flight is the command's, which opens the view
     QPointer<previewwindow> m_view;
     QTimer m_resizeSettle;
 };

@@ -5,6 +5,7 @@
 #include "mainwindow/filelistview.h"
 #include "mainwindow/windowsplitter.h"
 #include "platform/jpegcodec.h"
+#include "platform/pause.h"
 #include "preview/pagepreview.h"
 #include "preview/previewpane.h"
 #include "preview/previewwindow.h"
@@ -14,8 +15,14 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
@@ -69,6 +76,40 @@ protected:
         const QImage &picture = window->previewpic->picture();
         return qGray(picture.pixel(picture.width() / 2, picture.height() / 2));
     }
+};
+
+// Holds the first full-page render on the pool at its start until released, so a choice made
+// meanwhile meets it still running. The state outlives a render still in the hook.
+class HeldFullPageRender
+{
+public:
+    HeldFullPageRender()
+    {
+        sethandoverhook([held = m_held](std::string_view step) {
+            if (step == "full page render" && held->calls.fetch_add(1) == 0)
+                held->gate.tryAcquire(1, 10000);
+        });
+    }
+    ~HeldFullPageRender()
+    {
+        release();
+        sethandoverhook(nullptr);
+    }
+    void release()
+    {
+        if (!m_held->released.exchange(true))
+            m_held->gate.release();
+    }
+    bool reached() const { return m_held->calls.load() > 0; }
+
+private:
+    struct Held
+    {
+        QSemaphore gate;
+        std::atomic<int> calls{0};
+        std::atomic<bool> released{false};
+    };
+    std::shared_ptr<Held> m_held = std::make_shared<Held>();
 };
 
 } // namespace
@@ -340,6 +381,46 @@ TEST_F(PreviewTest, FullPageViewOpensFollowsAndZooms)
     QCoreApplication::processEvents();
     EXPECT_TRUE(again.isNull() || !again->isVisible());
     EXPECT_FALSE(window->ispreviewopen);
+}
+
+TEST_F(PreviewTest, AFullPageViewStillOpeningEndsOnTheLatestChoice)
+{
+    ASSERT_TRUE(fx::writeShadedPdf(path("first.pdf"), {3}));
+    ASSERT_TRUE(fx::writeShadedPdf(path("second.pdf"), {2, 300, 400}));
+    addrow("first.pdf", "3");
+    addrow("second.pdf", "2");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> choose; // while the first render is held
+        QSize size;                   // at 288 dpi
+        int grey;
+    };
+    const std::vector<Case> cases{
+        {"another row", [&] { show(1); }, {300 * 4, 400 * 4}, fx::pageshade(1)},
+        {"another page", [&] { window->viewpageno->setCurrentIndex(2); }, {612 * 4, 792 * 4}, fx::pageshade(3)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        show(0);
+        QSignalSpy big(&preview(), &PagePreview::bigviewSettled);
+        {
+            HeldFullPageRender held;
+            preview().previewpic_ContextualMenuItemSelected("Full Page View");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return held.reached(); }, 10000));
+            c.choose();
+            held.release();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return big.count() > 0 && !preview().bigviewPending(); }, 10000));
+        }
+        previewwindow *view = preview().fullview();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(window->ispreviewopen);
+        EXPECT_EQ(view->picture().size(), c.size);
+        EXPECT_NEAR(qGray(view->picture().pixel(10, 10)), c.grey, 1);
+        EXPECT_EQ(big.count(), 1) << "the render of the earlier choice reached no view";
+        view->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(PreviewTest, FullPageViewOfAFileThatCannotBeHadOpensNothing)

@@ -5,6 +5,7 @@
 #include "platform/pdfrenderchild.h"
 #include "platform/resources.h"
 #include "platform/tempfiles.h"
+#include "support/countedrenderer.h"
 #include "support/fixtures.h"
 #include "support/imagechecks.h"
 #include "support/pdfchecks.h"
@@ -43,6 +44,10 @@ void fakerenderer(const QString &folder, const QByteArray &body)
     tool.close();
     tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+
+// Lines of a fake renderer's script: find the picture file; draw a 1 x 1 page into it and say so.
+const QByteArray kFindOutput = "while [ \"$1\" != --output ]; do shift; done; out=$2\n";
+const QByteArray kDrawOnePixel = "printf 'SRPAGE1\\n\\001\\0\\0\\0\\001\\0\\0\\0abc' > \"$out\"\necho done\n";
 
 // How many lines the fake renderers wrote to `log`: one a start.
 int starts(const QString &log)
@@ -298,33 +303,39 @@ TEST_F(PdfRenderChildTest, TheRendererRefusesArgumentsItCannotUseAndBoundsItself
           args("0", "720", "3.6") << "second.pdf", args("0", "720", "3.6").mid(0, 12)})
         EXPECT_EQ(run(bad), pagerender::Usage) << bad.join(' ').toStdString();
 
-    // Serving, it takes its pages from stdin, so the PDF must be a file, and a bad line ends it.
-    const auto serve = [&](const QByteArray &lines, const QString &input) {
+    // Serving, it takes its requests from stdin, each naming its document in hexadecimal, so the
+    // PDF must be a file; a bad line, or a document it cannot open, ends it.
+    const auto serve = [&](const QByteArray &lines, const QStringList &extra = {}) {
         ChildOptions options;
         options.discardOutput = true;
         options.standardInput = lines;
-        return runchild(pagerenderprogram(),
-                        {"--serve", "--pages", "1", "--memory", QString::number(qint64(256) << 20), "--output",
-                         picture.path(), "--", input},
-                        options)
+        return runchild(
+                   pagerenderprogram(),
+                   QStringList{"--serve", "--memory", QString::number(qint64(256) << 20), "--output", picture.path()} +
+                       extra,
+                   options)
             .exitCode;
     };
-    const QByteArray page = "0 3.6 3.6 720 720\n";
-    EXPECT_EQ(serve(page + page, path("huge.pdf")), pagerender::Done);
-    EXPECT_EQ(serve(page + "1 3.6 3.6 720 720\n", path("huge.pdf")), pagerender::Usage);
-    EXPECT_EQ(serve(page + "0 3.6 3.6 720\n", path("huge.pdf")), pagerender::Usage);
-    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720", path("huge.pdf")), pagerender::Usage) << "no line end";
-    EXPECT_EQ(serve(page, "-"), pagerender::Usage);
+    const auto hex = [](const QString &name) { return QFile::encodeName(name).toHex(); };
+    const QByteArray huge = hex(path("huge.pdf"));
+    const QByteArray page = "0 3.6 3.6 720 720 1 " + huge + "\n";
+    EXPECT_EQ(serve(page + page), pagerender::Done);
+    EXPECT_EQ(serve(page + "1 3.6 3.6 720 720 1 " + huge + "\n"), pagerender::Usage) << "no such page";
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720 " + huge + "\n"), pagerender::Usage) << "no page count";
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720 1 " + huge), pagerender::Usage) << "no line end";
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720 1 " + huge.chopped(1) + "\n"), pagerender::Usage) << "half a byte";
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720 1 " + huge.chopped(2) + "zz\n"), pagerender::Usage) << "not hex";
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720 1 " + hex("-") + "\n"), pagerender::Usage) << "stdin";
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720 2 " + huge + "\n"), pagerender::Unreadable) << "another page count";
+    EXPECT_EQ(serve(page + "0 3.6 3.6 720 720 1 " + hex(path("none.pdf")) + "\n"), pagerender::Unreadable);
+    EXPECT_EQ(serve(page, {"--", path("huge.pdf")}), pagerender::Usage) << "a document on the command line";
+    EXPECT_EQ(serve(page, {"--pages", "1"}), pagerender::Usage);
 }
 
 TEST_F(PdfRenderChildTest, ARowOfPagesSharesOneRendererAndAFailingPageCostsThatPageOnly)
 {
-    const QString real = pagerenderprogram();
-    QTemporaryDir resources;
-    const QString log = resources.filePath("starts");
-    fakerenderer(resources.path(),
-                 "echo started >> '" + QFile::encodeName(log) + "'\nexec '" + QFile::encodeName(real) + "' \"$@\"\n");
-    setresourcesfolder(resources.path());
+    const fx::CountedRenderer counted;
+    ASSERT_TRUE(counted.ready());
 
     ASSERT_TRUE(redcorner("good.pdf", "[0 0 200 100]", 40));
     ASSERT_TRUE(fx::writeJpegImagePdf(path("hostile.pdf"), "/JBIG2Decode", 1));
@@ -340,22 +351,113 @@ TEST_F(PdfRenderChildTest, ARowOfPagesSharesOneRendererAndAFailingPageCostsThatP
             EXPECT_TRUE(pc::isred(rendered.value().image(), 20, 80));
             EXPECT_TRUE(pc::iswhite(rendered.value().image(), 150, 20));
         }
-        EXPECT_EQ(starts(log), 1) << "the first two pages share one renderer";
+        EXPECT_EQ(counted.starts(), 1) << "the first two pages share one renderer";
 
         // It breaks its memory bound in the running renderer, then once more in a fresh one.
         const auto hostile = renderer.render(2, QSize(200, 100));
         ASSERT_FALSE(hostile.ok());
         EXPECT_TRUE(hostile.error().contains(QStringLiteral("memory bound"))) << hostile.error().toStdString();
-        EXPECT_EQ(starts(log), 2);
+        EXPECT_EQ(counted.starts(), 2);
 
         for (int index : {3, 4}) {
             const auto rendered = renderer.render(index, QSize(200, 100));
             ASSERT_TRUE(rendered.ok()) << rendered.error().toStdString();
             EXPECT_TRUE(pc::isred(rendered.value().image(), 20, 80));
         }
-        EXPECT_EQ(starts(log), 3) << "the pages after it share a new renderer";
+        EXPECT_EQ(counted.starts(), 3) << "the pages after it share a new renderer";
     }
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+// A worker's session: documents one after another in one renderer. The document's name goes
+// over the pipe whole, a line end, quotes and a leading dash in it too.
+TEST_F(PdfRenderChildTest, DocumentsShareOneRendererAndAFailingPageCostsTheNextDocumentNothing)
+{
+    const fx::CountedRenderer counted;
+    ASSERT_TRUE(counted.ready());
+    ASSERT_TRUE(redcorner("good.pdf", "[0 0 200 100]", 40));
+    ASSERT_TRUE(fx::writeJpegImagePdf(path("hostile.pdf"), "/JBIG2Decode", 1));
+    const QString odd = QString::fromUtf8("-odd\nname 'ü' \"$(x)\".pdf");
+    ASSERT_TRUE(joinpages(path("first.pdf"), {path("good.pdf"), path("hostile.pdf"), path("good.pdf")}));
+    ASSERT_TRUE(joinpages(path(odd), {path("good.pdf"), path("good.pdf")}));
+    auto first = PdfDocument::open(path("first.pdf")).document;
+    auto second = PdfDocument::open(path(odd)).document;
+    ASSERT_TRUE(first && second);
+
+    PdfRenderSession session;
+    PdfRenderBounds bounds;
+    bounds.memoryBytes = qint64(256) << 20; // the hostile page reaches it soon
+    PdfPageRenderer one(first, &session);
+    PdfPageRenderer two(second, &session);
+    struct Step
+    {
+        PdfPageRenderer *renderer;
+        int index;
+        bool ok;
+        int starts; // after it
+    };
+    const std::vector<Step> steps{
+        {&one, 0, true, 1}, {&two, 0, true, 1},  // the second document in the same renderer
+        {&one, 0, true, 1}, {&one, 1, false, 2}, // fails in the running renderer, then once more in a fresh one
+        {&two, 1, true, 3},                      // a fresh renderer for the page after the failure
+        {&one, 2, true, 3},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string(step.renderer == &one ? "first" : "second") + " page " + std::to_string(step.index));
+        const auto rendered = step.renderer->render(step.index, QSize(200, 100), bounds);
+        ASSERT_EQ(rendered.ok(), step.ok) << rendered.error().toStdString();
+        if (step.ok) {
+            EXPECT_TRUE(pc::isred(rendered.value().image(), 20, 80));
+            EXPECT_TRUE(pc::iswhite(rendered.value().image(), 150, 20));
+        }
+        EXPECT_EQ(counted.starts(), step.starts);
+    }
+}
+
+// A renderer that has served one document and hangs on the next: the stop request ends it at
+// once all the same.
+TEST_F(PdfRenderChildTest, TheStopRequestEndsARendererServingItsSecondDocumentAtOnce)
+{
+    QTemporaryDir resources;
+    const QString log = resources.filePath("starts");
+    const QString started = resources.filePath("started");
+    fakerenderer(resources.path(), "echo started >> '" + QFile::encodeName(log) + "'\n" + kFindOutput + "read line\n" +
+                                       kDrawOnePixel + "read line\ntouch '" + QFile::encodeName(started) +
+                                       "'\nexec sleep 600\n");
+    setresourcesfolder(resources.path());
+    auto first = boxed("first.pdf", {{.mediaBox = "[0 0 1 1]"}});
+    auto second = boxed("second.pdf", {{.mediaBox = "[0 0 1 1]"}});
+    ASSERT_TRUE(first && second);
+    PdfRenderSession session;
+    ASSERT_TRUE(PdfPageRenderer(first, &session).render(0, QSize(1, 1)).ok());
+    PdfPageRenderer renderer(second, &session);
+    Result<Picture> rendered = Result<Picture>::failure(QString());
+    const qint64 elapsed = fx::stoponcestarted(started, [&] { rendered = renderer.render(0, QSize(1, 1)); });
+    EXPECT_LT(elapsed, 10000) << "long before the page's time limit";
+    ASSERT_FALSE(rendered.ok());
+    EXPECT_TRUE(rendered.error().contains(QStringLiteral("stopped"))) << rendered.error().toStdString();
+    EXPECT_EQ(starts(log), 1);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+// A renderer that draws the first page and says it drew the second without drawing it: the
+// picture file the first page left must not pass for the second, in the running renderer or
+// in the fresh one it is tried in again.
+TEST_F(PdfRenderChildTest, ARendererThatSaysItDrewAPageItDidNotDrawFailsThatPage)
+{
+    QTemporaryDir resources;
+    fakerenderer(resources.path(), kFindOutput +
+                                       "while read line; do\n"
+                                       "  case $line in '1 '*) echo done; continue;; esac\n" +
+                                       kDrawOnePixel + "done\n");
+    setresourcesfolder(resources.path());
+    auto document = boxed("two.pdf", {{.mediaBox = "[0 0 1 1]"}, {.mediaBox = "[0 0 1 1]"}});
+    ASSERT_TRUE(document);
+    PdfPageRenderer renderer(document);
+    ASSERT_TRUE(renderer.render(0, QSize(1, 1)).ok());
+    const auto lied = renderer.render(1, QSize(1, 1));
+    ASSERT_FALSE(lied.ok());
+    EXPECT_TRUE(lied.error().contains(QStringLiteral("no usable picture"))) << lied.error().toStdString();
 }
 
 // A renderer that draws one-pixel pages and hangs on the second page of the document.
@@ -363,14 +465,10 @@ TEST_F(PdfRenderChildTest, APageThatHangsTheRendererFailsAloneAndTheNextPageGets
 {
     QTemporaryDir resources;
     const QString log = resources.filePath("starts");
-    fakerenderer(resources.path(), "echo started >> '" + QFile::encodeName(log) +
-                                       "'\n"
-                                       "while [ \"$1\" != --output ]; do shift; done; out=$2\n"
+    fakerenderer(resources.path(), "echo started >> '" + QFile::encodeName(log) + "'\n" + kFindOutput +
                                        "while read line; do\n"
-                                       "  case $line in '1 '*) exec sleep 60;; esac\n"
-                                       "  printf 'SRPAGE1\\n\\001\\0\\0\\0\\001\\0\\0\\0abc' > \"$out\"\n"
-                                       "  echo done\n"
-                                       "done\n");
+                                       "  case $line in '1 '*) exec sleep 60;; esac\n" +
+                                       kDrawOnePixel + "done\n");
     setresourcesfolder(resources.path());
     auto document = boxed(
         "row.pdf",

@@ -4,6 +4,7 @@
 
 #include "options/popuplists.h"
 #include "platform/resources.h"
+#include "support/countedrenderer.h"
 #include "support/fixtures.h"
 
 #include <QFile>
@@ -88,6 +89,31 @@ TEST(RenderedPages, APageTheRendererCannotDrawWithinItsBoundsFailsAndTheRunGoesO
     EXPECT_FALSE(QFile::exists(f.outPath("hostile/hostile.JPG")));
     EXPECT_EQ(QImage(f.outPath("fine/fine 1.JPG")).size(), QSize(612, 792));
     EXPECT_EQ(QImage(f.outPath("fine/fine 2.JPG")).size(), QSize(612, 792));
+}
+
+// Each of the two workers draws its rows' pages in one renderer process for the whole run; the
+// first worker's failing row costs its next row nothing but a fresh renderer.
+TEST(RenderedPages, EachWorkerDrawsAllItsRowsInOneRenderer)
+{
+    const fx::CountedRenderer counted;
+    ASSERT_TRUE(counted.ready());
+    RunFixture f;
+    ASSERT_TRUE(fx::writeJpegImagePdf(f.inputPath("hostile.pdf"), "/JBIG2Decode", 1));
+    for (const char *name : {"one.pdf", "two.pdf", "three.pdf"})
+        ASSERT_TRUE(fx::writePdf(f.inputPath(name), fx::PdfOptions{2}));
+    // The first worker takes the first two rows, the second the other two.
+    for (const char *name : {"hostile.pdf", "one.pdf", "two.pdf", "three.pdf"})
+        f.add(QString::fromLatin1(name));
+    f.options.fileformat = row(fileformatRows(), "JPG");
+    ASSERT_TRUE(f.run());
+    EXPECT_EQ(f.controller.state().snapshot().errorlist.trimmed(), f.inputPath("hostile.pdf"));
+    for (const char *name : {"one", "two", "three"}) {
+        SCOPED_TRACE(name);
+        for (int page : {1, 2})
+            EXPECT_EQ(QImage(f.outPath(QStringLiteral("%1/%1 %2.JPG").arg(QLatin1String(name)).arg(page))).size(),
+                      QSize(612, 792));
+    }
+    EXPECT_EQ(counted.starts(), 3) << "one a worker, and a fresh one after the failed row";
 }
 
 TEST(RenderedPages, AMissingRendererFailsThePdfRowsOnly)

@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -65,7 +66,37 @@ TIFF *openTiffForWriting(const QString &path)
     return tif;
 }
 
+// The fields of an image of 8-bit samples stored as one strip.
+void setsinglestrip(TIFF *tif, int width, int height, int samples, int photometric, int compression)
+{
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(photometric));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(compression));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+}
+
 } // namespace
+
+bool writeStreamedGreyTiff(const QString &path, int width, int height, int compression,
+                           const std::function<void(int y, unsigned char *row)> &row)
+{
+    TIFF *tif = openTiffForWriting(path);
+    if (!tif)
+        return false;
+    setsinglestrip(tif, width, height, 1, PHOTOMETRIC_MINISBLACK, compression);
+    std::vector<unsigned char> bytes(static_cast<size_t>(width));
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y) {
+        row(y, bytes.data());
+        ok = TIFFWriteScanline(tif, bytes.data(), uint32_t(y), 0) >= 0;
+    }
+    TIFFClose(tif);
+    return ok;
+}
 
 int rowBytes(const TiffImage &image)
 {
@@ -157,14 +188,7 @@ bool writeOldStyleJpegTiff(const QString &path, int width, int height, const QBy
     TIFF *tif = openTiffForWriting(path);
     if (!tif)
         return false;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_YCBCR));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_OJPEG));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(height));
+    setsinglestrip(tif, width, height, 3, PHOTOMETRIC_YCBCR, COMPRESSION_OJPEG);
     // Raw: the stream goes in as it is, without the (missing) encoder.
     bool ok = TIFFWriteRawStrip(tif, 0, const_cast<char *>(jpeg.constData()), tmsize_t(jpeg.size())) >= 0;
     ok = ok && TIFFWriteDirectory(tif) == 1;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace sorrelin::imagefixtures {
@@ -34,6 +35,11 @@ struct TiffImage
 
 // The tests' one TIFF writer: one directory an image, pages of a document when several.
 bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images);
+
+// One 8-bit grey image stored as a single strip, written a row at a time, so an image far
+// larger than the test's memory is cheap to make: `row(y, bytes)` fills row y.
+bool writeStreamedGreyTiff(const QString &path, int width, int height, int compression,
+                           const std::function<void(int y, unsigned char *row)> &row);
 
 // A TIFF whose one strip is a whole JPEG stream under the old-style JPEG compression (6),
 // as old scanners wrote them; libtiff cannot write these itself.

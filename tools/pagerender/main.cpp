@@ -1,6 +1,6 @@
 // pagerender --page INDEX --pages COUNT --resolution XDPI YDPI --size WIDTH HEIGHT
 //            --memory BYTES --output FILE [--] INPUT
-// pagerender --serve --pages COUNT --memory BYTES --output FILE [--] INPUT
+// pagerender --serve --memory BYTES --output FILE
 //
 // Renders one page of a PDF through poppler on white paper into FILE, for a program that
 // must not be hurt by what a damaged or hostile page does to the renderer. INPUT "-" reads the
@@ -9,10 +9,12 @@
 // the page at the resolution given (white where the page is smaller), written as the header of pagerenderformat.h
 // followed by its rows of RGB bytes.
 //
-// With --serve it opens INPUT once and draws one page for each line on stdin,
-// "INDEX XDPI YDPI WIDTH HEIGHT", into FILE, answering "done" on stdout after each. A page that
-// fails ends the tool with the exit code a single page would have given, so the caller starts
-// a fresh one for the next page; the end of stdin ends it with Done.
+// With --serve it draws one page for each request line on stdin (pagerenderformat.h: the page,
+// its size, and the document, whose name comes in hexadecimal), into FILE, answering "done" on
+// stdout after each. A document stays open while the requests name it, and gives way to the
+// next one named. A page that fails, or a document that does not open, ends the tool with the
+// exit code a single page would have given, so the caller starts a fresh one for the next page;
+// the end of stdin ends it with Done.
 #include "platform/pagerenderformat.h"
 
 #include <QByteArray>
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,19 +113,28 @@ bool parse(const QStringList &args, Arguments &out)
             return false;
         }
     }
-    if (out.input.isEmpty() || out.output.isEmpty() || out.pages < 1)
+    if (out.output.isEmpty())
         return false;
-    // stdin carries the page lines when serving, so the PDF must be a file then.
+    // Serving, the requests name the pages and their documents.
     if (out.serve)
-        return out.page < 0 && out.width == 0 && out.xdpi == 0 && out.input != QLatin1String("-");
+        return out.input.isEmpty() && out.pages < 0 && out.page < 0 && out.width == 0 && out.xdpi == 0;
+    if (out.input.isEmpty() || out.pages < 1)
+        return false;
     return validpage(out);
 }
 
-// One page line of --serve: "INDEX XDPI YDPI WIDTH HEIGHT".
+// One request line of --serve: "INDEX XDPI YDPI WIDTH HEIGHT PAGES FILE". stdin carries the
+// requests, so the PDF must be a file.
 bool parsejob(const QByteArray &line, Arguments &job)
 {
     const QList<QByteArray> fields = line.trimmed().split(' ');
-    if (fields.size() != 5)
+    if (fields.size() != 7)
+        return false;
+    std::string name;
+    if (!sorrelin::pagerender::fromhexname(std::string_view(fields[6].constData(), size_t(fields[6].size())), name))
+        return false;
+    const QString input = QFile::decodeName(QByteArray::fromStdString(name));
+    if (input == QLatin1String("-"))
         return false;
     QStringList args{QString(),
                      QStringLiteral("--page"),
@@ -136,12 +148,14 @@ bool parsejob(const QByteArray &line, Arguments &job)
                      QStringLiteral("--output"),
                      job.output,
                      QStringLiteral("--pages"),
-                     QString::number(job.pages),
+                     QString::fromLatin1(fields[5]),
                      QStringLiteral("--"),
-                     job.input};
+                     input};
     Arguments parsed;
     if (!parse(args, parsed))
         return false;
+    job.input = parsed.input;
+    job.pages = parsed.pages;
     job.page = parsed.page;
     job.xdpi = parsed.xdpi;
     job.ydpi = parsed.ydpi;
@@ -193,7 +207,9 @@ bool writepicture(const QString &path, const QImage &rendered, int width, int he
 {
     const QByteArray name = QFile::encodeName(path);
     // The parent made the file (mode 0600, in its private folder); never create or follow one.
-    const int fd = ::open(name.constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    // Written over from its start and then cut to size, never emptied first: ext4 writes a file
+    // that was cut to nothing out to disk when it is closed, which would cost a flush a page.
+    const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
     const sorrelin::pagerender::Header header = sorrelin::pagerender::makeheader(width, height);
@@ -212,6 +228,7 @@ bool writepicture(const QString &path, const QImage &rendered, int width, int he
         }
         ok = writeall(fd, reinterpret_cast<const char *>(row.data()), row.size());
     }
+    ok = ok && ::ftruncate(fd, off_t(sizeof header) + off_t(row.size()) * height) == 0;
     return ::close(fd) == 0 && ok;
 }
 
@@ -298,10 +315,16 @@ int renderpage(Poppler::Document &document, const Arguments &args, const Allocat
     return writepicture(args.output, image, args.width, args.height) ? ExitCode::Done : ExitCode::Unwritten;
 }
 
-// The page lines on stdin, one after the other. The answers go out on a copy of stdout, and
+// The request lines on stdin, one after the other. The answers go out on a copy of stdout, and
 // stdout itself to the null device, so nothing a library prints can pass for an answer.
-int serve(Poppler::Document &document, Arguments args, AllocationWatch &allocations)
+int serve(Arguments args, AllocationWatch &allocations)
 {
+    // Page after page allocates and frees the same few megabytes (the bitmap, its copy, the
+    // scaled images). Kept in the heap between pages rather than returned to the system, they
+    // are not faulted in anew for every page: half the tool's system time. Still within the
+    // address-space bound, which counts them either way.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
     const int answers = dup(STDOUT_FILENO);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (answers < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0)
@@ -310,14 +333,25 @@ int serve(Poppler::Document &document, Arguments args, AllocationWatch &allocati
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return ExitCode::Usage;
+    std::unique_ptr<Poppler::Document> document;
+    QString openInput;
+    int openPages = 0;
     for (;;) {
-        const QByteArray line = in.readLine(256);
+        const QByteArray line = in.readLine(qint64(sorrelin::pagerender::kMaxRequestBytes));
         if (line.isEmpty())
             return ExitCode::Done;
         if (!line.endsWith('\n') || !parsejob(line, args))
             return ExitCode::Usage;
         allocations.nextpage();
-        const int code = renderpage(document, args, allocations);
+        if (!document || args.input != openInput || args.pages != openPages) {
+            document.reset(); // the last document's memory goes before the next one opens
+            document = opendocument(args);
+            if (!document)
+                return ExitCode::Unreadable;
+            openInput = args.input;
+            openPages = args.pages;
+        }
+        const int code = renderpage(*document, args, allocations);
         if (code != ExitCode::Done)
             return code;
         if (!writeall(answers, "done\n", 5))
@@ -331,10 +365,12 @@ int run(const Arguments &args)
     // poppler prints its complaints about damaged files; the parent only needs the outcome.
     Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant());
 
+    if (args.serve)
+        return serve(args, allocations);
     const std::unique_ptr<Poppler::Document> document = opendocument(args);
     if (!document)
         return ExitCode::Unreadable;
-    return args.serve ? serve(*document, args, allocations) : renderpage(*document, args, allocations);
+    return renderpage(*document, args, allocations);
 }
 
 } // namespace
@@ -351,7 +387,7 @@ int main(int argc, char **argv)
     if (!parse(list, args)) {
         std::fputs("usage: pagerender --page INDEX --pages COUNT --resolution XDPI YDPI --size WIDTH HEIGHT "
                    "--memory BYTES --output FILE [--] INPUT|-\n"
-                   "       pagerender --serve --pages COUNT --memory BYTES --output FILE [--] INPUT\n",
+                   "       pagerender --serve --memory BYTES --output FILE\n",
                    stderr);
         return ExitCode::Usage;
     }
