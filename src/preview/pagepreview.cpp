@@ -1,6 +1,7 @@
 #include "preview/pagepreview.h"
 
 #include "inputlist/filelistmodel.h"
+#include "platform/guard.h"
 #include "platform/pause.h"
 #include "platform/tiffreader.h"
 #include "preview/previewpane.h"
@@ -30,39 +31,27 @@ constexpr double kSplitterDpi = 72;
 constexpr double kResizeDpi = 144;
 constexpr double kFullPageDpi = 288;
 
-// No exception leaves a handler of the preview; what failed is only logged, as the preview
-// reports nothing of its own.
-template <typename Body>
-void quietly(const char *what, Body body)
-{
-    try {
-        body();
-    } catch (const std::exception &e) {
-        qWarning("%s failed: %s", what, e.what());
-    } catch (...) {
-        qWarning("%s failed", what);
-    }
-}
-
 } // namespace
 
 PagePreview::PagePreview(PreviewBindings bindings, QObject *parent) : QObject(parent), m_b(std::move(bindings))
 {
     Q_ASSERT(m_b.selection && m_b.list && m_b.pane && m_b.popup && m_b.window);
-    // One pane render and one full-page render may run side by side.
+    // One pane render and one full-page render may run side by side. No exception leaves a
+    // handler of the preview (guardedcall): what failed is only logged, as the preview reports
+    // nothing of its own.
     m_pool.setMaxThreadCount(2);
     m_resizeSettle.setSingleShot(true);
     m_resizeSettle.setInterval(kResizeSettleMs);
     connect(&m_resizeSettle, &QTimer::timeout, this,
-            [this] { quietly("Re-rendering the preview", [&] { Event_Resized(); }); });
+            [this] { guardedcall("Re-rendering the preview", [&] { Event_Resized(); }); });
     m_b.window->installEventFilter(this);
     connect(m_b.popup, &QComboBox::currentIndexChanged, this,
-            [this] { quietly("Showing the chosen page", [&] { viewpageno_SelectionChanged(); }); });
+            [this] { guardedcall("Showing the chosen page", [&] { viewpageno_SelectionChanged(); }); });
     connect(m_b.pane, &PreviewPane::contextMenuWanted, this, [this](const QPoint &at) {
         std::unique_ptr<QMenu> menu(previewpic_ConstructContextualMenu(m_b.pane));
         if (QAction *chosen = menu->exec(at)) {
             const QString text = chosen->text();
-            quietly("Full Page View", [&] { previewpic_ContextualMenuItemSelected(text); });
+            guardedcall("Full Page View", [&] { previewpic_ContextualMenuItemSelected(text); });
         }
     });
 }
@@ -98,7 +87,7 @@ void PagePreview::start(Lane &lane, const PageRequest &request, Done done, void 
         lane.pending = false;
         lane.cancel.reset();
         const PageDecode decoded = watcher->result();
-        quietly("Showing the page", [&] { done(decoded); });
+        guardedcall("Showing the page", [&] { done(decoded); });
         emit(this->*settled)();
     });
     watcher->setFuture(QtConcurrent::run(&m_pool, [request, stop] {
