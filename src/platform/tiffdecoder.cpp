@@ -108,30 +108,6 @@ bool readbilevel(TIFF *tif, const TiffImageInfo &info, QImage &image)
     return readplain(tif, info, 1, image);
 }
 
-// The coded data of a G4 image as a PDF's CCITT filter reads it (0 bits white, one strip,
-// first bit highest, top row first, no uncompressed mode), or empty.
-QByteArray rawg4(TIFF *tif, const TiffImageInfo &info)
-{
-    uint16_t compression = 0, fillOrder = FILLORDER_MSB2LSB, orientation = ORIENTATION_TOPLEFT;
-    uint32_t options = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    if (compression != COMPRESSION_CCITTFAX4 || info.photometric != PHOTOMETRIC_MINISWHITE ||
-        fillOrder != FILLORDER_MSB2LSB || orientation != ORIENTATION_TOPLEFT || TIFFIsTiled(tif) ||
-        TIFFNumberOfStrips(tif) != 1)
-        return QByteArray();
-    if (TIFFGetField(tif, TIFFTAG_GROUP4OPTIONS, &options) && (options & GROUP4OPT_UNCOMPRESSED))
-        return QByteArray();
-    const tmsize_t size = TIFFRawStripSize(tif, 0);
-    if (size <= 0 || size > (tmsize_t(1) << 30))
-        return QByteArray();
-    QByteArray strip(qsizetype(size), Qt::Uninitialized);
-    if (TIFFReadRawStrip(tif, 0, strip.data(), size) != size)
-        return QByteArray();
-    return strip;
-}
-
 // 8-bit grey without extra samples, stored top row first: read as it is, which gives what the
 // RGBA reader would at a quarter of the memory and much less time.
 bool isplaingrey8(TIFF *tif, const TiffImageInfo &info)
@@ -284,12 +260,8 @@ Result<Picture> TiffDecoder::decode(qint64 page)
             if (image.isNull())
                 return Result<Picture>::failure(cannotread(m_path, page, QStringLiteral("out of memory")));
             image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-            if (readbilevel(tif, info, image) && m_reader.errors().size() == afterDirectory) {
-                // The decoded pixels vouch for the coded data, which a PDF can take as it is.
-                const QByteArray g4 = rawg4(tif, info);
-                const Picture picture = Picture::fromImage(image, xdpi, ydpi);
-                return Result<Picture>::success(g4.isEmpty() ? picture : picture.withG4Data(g4));
-            }
+            if (readbilevel(tif, info, image) && m_reader.errors().size() == afterDirectory)
+                return Result<Picture>::success(Picture::fromImage(image, xdpi, ydpi));
             // As a last resort the colour reader gets its turn on the same image.
         }
         const bool grey = isgrey(tif, info);
