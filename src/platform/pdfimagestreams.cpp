@@ -56,7 +56,7 @@ QByteArray packedmono(const QImage &mono, bool zeroBlack)
 constexpr int flateLevel = 3;
 
 // The zlib-wrapped deflate data (what /FlateDecode reads) of `size` bytes at `data`; a large
-// page on several cores.
+// page in chunks on several cores, by igzip (see paralleldeflate.h).
 QByteArray flated(const void *data, size_t size)
 {
     return paralleldeflate::zlibcompress(data, size, flateLevel);
