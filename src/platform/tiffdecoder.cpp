@@ -168,7 +168,7 @@ bool readrows(TIFF *tif, const TiffImageInfo &info, unsigned bits, PictureRows &
         if (!row)
             return false;
         decoding.note(rows.reserved());
-        const qsizetype seen = decoding.reader.messages().size();
+        const qsizetype seen = jpeg ? decoding.reader.messages().size() : 0;
         if (TIFFReadScanline(tif, row, y, 0) < 0)
             return false;
         // A strip without its end marker only says so after its last row.
