@@ -1,5 +1,6 @@
 #include "paralleldeflate.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -34,10 +35,6 @@ Compressor newcompressor(int level)
     return compressor;
 }
 
-// Room for the empty stored block that byte-aligns a chunk's end: a byte for a header that
-// does not fit into the last byte's spare bits, then LEN and NLEN.
-constexpr size_t joinRoom = 5;
-
 void checkfits(size_t bytes)
 {
     if (bytes > size_t(std::numeric_limits<qsizetype>::max()))
@@ -57,50 +54,26 @@ QByteArray inonepiece(const void *data, size_t size, int level)
     return out;
 }
 
-// Makes the raw deflate data of one chunk (`n` bytes at `data`, inflating to `length` bytes)
-// continuable: clears the final-block bit of its last block and appends an empty stored block,
-// so it ends on a byte boundary. zlib's inflate, stopping at every block boundary, finds the
-// last block's header and how many bits of the last byte are spare. Returns the new length,
-// 0 when the data is not one complete deflate stream of `length` bytes.
-size_t makecontinuable(unsigned char *data, size_t n, size_t length)
+// Chunks are coded by ISA-L's igzip, which ends a chunk with a full flush: byte-aligned, no final
+// block and nothing carried over, so the chunks join as they are (libdeflate only ever writes a
+// finished stream, whose last block would have to be found by inflating it again). Its level 2
+// packs scans a little tighter than libdeflate's level 3, flat pictures somewhat looser, in
+// about a seventh of the time.
+constexpr int igzipLevel = 2;
+
+// The most igzip writes for `n` bytes: stored blocks at worst, a header and the flush.
+size_t igzipbound(size_t n)
 {
-    std::vector<unsigned char> scratch(size_t(1) << 16);
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-        return 0;
-    z.next_in = data;
-    z.avail_in = uInt(n);
-    size_t headerByte = 0; // where the final-block bit of the block being read is
-    unsigned headerBit = 1;
-    int spare = -1;
-    for (;;) {
-        z.next_out = scratch.data();
-        z.avail_out = uInt(scratch.size());
-        if (inflate(&z, Z_BLOCK) != Z_OK)
-            break;
-        if (!(z.data_type & 128)) // not at a block boundary
-            continue;
-        const int bits = z.data_type & 7;
-        if (z.data_type & 64) { // that was the final block
-            spare = bits;
-            break;
-        }
-        const size_t at = size_t(z.next_in - data);
-        headerByte = bits ? at - 1 : at;
-        headerBit = bits ? 0x100u >> bits : 1u;
-    }
-    const bool whole = spare >= 0 && z.avail_in == 0 && z.total_out == length && (data[headerByte] & headerBit);
-    inflateEnd(&z);
-    if (!whole)
-        return 0;
-    data[headerByte] &= ~headerBit;
-    if (spare > 0)
-        data[n - 1] &= (0x100u >> spare) - 1; // spare bits zero, as the stored block's header and padding
-    if (spare < 3)
-        data[n++] = 0;
-    const unsigned char emptyStored[4] = {0x00, 0x00, 0xFF, 0xFF};
-    std::memcpy(data + n, emptyStored, sizeof emptyStored);
-    return n + sizeof emptyStored;
+    return n + 5 * (n / 0xFFFF + 1) + ISAL_DEF_MAX_HDR_SIZE + 16;
+}
+
+// igzip's working memory, one for each thread that codes chunks, kept from page to page.
+unsigned char *igziplevelbuffer()
+{
+    thread_local std::unique_ptr<unsigned char[]> buffer;
+    if (!buffer)
+        buffer = std::make_unique_for_overwrite<unsigned char[]>(ISAL_DEF_LVL2_DEFAULT);
+    return buffer.get();
 }
 
 // One input cut into chunks; chunk i is deflated into its own slot of `out`.
@@ -110,7 +83,6 @@ struct Job
     size_t size = 0;
     size_t chunkSize = 0;
     size_t count = 0;
-    int level = 0;
     unsigned char *out = nullptr;
     size_t slot = 0;
     std::vector<size_t> lengths;
@@ -123,17 +95,25 @@ struct Job
     bool failed = false;
 };
 
-bool deflatechunk(Job &job, libdeflate_compressor *compressor, size_t i)
+bool deflatechunk(Job &job, size_t i)
 {
     const size_t begin = i * job.chunkSize;
     const size_t length = std::min(job.chunkSize, job.size - begin);
-    unsigned char *to = job.out + i * job.slot;
-    size_t written = libdeflate_deflate_compress(compressor, job.in + begin, length, to, job.slot - joinRoom);
-    if (written != 0 && i + 1 < job.count)
-        written = makecontinuable(to, written, length);
-    if (written == 0)
+    const bool last = i + 1 == job.count;
+    isal_zstream stream;
+    isal_deflate_stateless_init(&stream);
+    stream.level = igzipLevel;
+    stream.level_buf = igziplevelbuffer();
+    stream.level_buf_size = ISAL_DEF_LVL2_DEFAULT;
+    stream.flush = last ? NO_FLUSH : FULL_FLUSH;
+    stream.end_of_stream = last ? 1 : 0;
+    stream.next_in = const_cast<uint8_t *>(job.in + begin);
+    stream.avail_in = uint32_t(length);
+    stream.next_out = job.out + i * job.slot;
+    stream.avail_out = uint32_t(job.slot);
+    if (isal_deflate_stateless(&stream) != COMP_OK || stream.avail_in != 0)
         return false;
-    job.lengths[i] = written;
+    job.lengths[i] = stream.total_out;
     job.adlers[i] = libdeflate_adler32(1, job.in + begin, length);
     return true;
 }
@@ -142,16 +122,13 @@ bool deflatechunk(Job &job, libdeflate_compressor *compressor, size_t i)
 // that starts after the last chunk was taken finds nothing and touches only the job.
 void work(const std::shared_ptr<Job> &job) noexcept
 {
-    Compressor compressor;
     for (;;) {
         const size_t i = job->next.fetch_add(1);
         if (i >= job->count)
             return;
         bool ok = false;
         try {
-            if (!compressor)
-                compressor = newcompressor(job->level);
-            ok = deflatechunk(*job, compressor.get(), i);
+            ok = deflatechunk(*job, i);
         } catch (...) {
             ok = false;
         }
@@ -199,8 +176,7 @@ QByteArray zlibcompress(const void *data, size_t size, int level, size_t chunkSi
     job->size = size;
     job->chunkSize = chunkSize;
     job->count = (size - 1) / chunkSize + 1;
-    job->level = level;
-    job->slot = libdeflate_deflate_compress_bound(nullptr, chunkSize) + joinRoom;
+    job->slot = igzipbound(chunkSize);
     if (job->slot > (std::numeric_limits<size_t>::max() - 6) / job->count)
         throw std::runtime_error("The picture is too large to compress");
     const size_t room = 2 + job->count * job->slot + 4;

@@ -56,7 +56,7 @@ QByteArray packedmono(const QImage &mono, bool zeroBlack)
 constexpr int flateLevel = 3;
 
 // The zlib-wrapped deflate data (what /FlateDecode reads) of `size` bytes at `data`; a large
-// page on several cores.
+// page in chunks on several cores, by igzip (see paralleldeflate.h).
 QByteArray flated(const void *data, size_t size)
 {
     return paralleldeflate::zlibcompress(data, size, flateLevel);
@@ -250,6 +250,9 @@ ImageEncoding encodeimage(const Picture &picture, Pipeline &out)
         encoding.colourSpace = "/DeviceGray";
         encoding.bitsPerComponent = 1;
         const QByteArray raw = packedmono(mono, true);
+        // Always libtiff's coding of the pixels, never a file's own G4 strip: readers part ways on
+        // codes libtiff decodes but never writes (a horizontal pair of empty runs, say), and for a
+        // strip libtiff wrote the two are the same bytes.
         const QByteArray g4 = ccittg4(mono);
         // G4 is far smaller for scanned text; dithered pictures can do better with Flate.
         QByteArray flate;

@@ -28,26 +28,12 @@ bool encodepassthrough(const Picture &picture, Pipeline &out, ImageEncoding &enc
         return false;
     const bool mono = picture.kind() == Picture::Kind::Mono;
     const int components = picture.kind() == Picture::Kind::Rgb ? 3 : 1;
-    const qint64 rawBytes = (qint64(picture.width()) * components * (mono ? 1 : 8) + 7) / 8 * picture.height();
 
     if (!mono && !picture.jpegData().isEmpty() && jpegembeddable(picture.jpegData(), picture.size(), components)) {
         encoding.filter = "/DCTDecode";
         encoding.colourSpace = components == 3 ? "/DeviceRGB" : "/DeviceGray";
         encoding.bitsPerComponent = 8;
         writeall(out, picture.jpegData());
-        return true;
-    }
-    // The writer tries Flate beside G4 only when G4 is over a quarter of the raw size.
-    if (mono && !picture.g4Data().isEmpty() && picture.g4Data().size() <= rawBytes / 4) {
-        encoding.filter = "/CCITTFaxDecode";
-        encoding.colourSpace = "/DeviceGray";
-        encoding.bitsPerComponent = 1;
-        auto parms = QPDFObjectHandle::newDictionary();
-        parms.replaceKey("/K", QPDFObjectHandle::newInteger(-1));
-        parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(picture.width()));
-        parms.replaceKey("/Rows", QPDFObjectHandle::newInteger(picture.height()));
-        encoding.decodeParms = parms;
-        writeall(out, picture.g4Data());
         return true;
     }
     if (!mono && !picture.pngData().isEmpty()) {

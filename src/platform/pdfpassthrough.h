@@ -6,10 +6,9 @@
 
 namespace sorrelin::pdfimagestreams {
 
-// When `picture` carries JPEG data a reader decodes to its pixels, the G4 data of its pixels
-// (and it beats Flate on its own size) or a PNG file's zlib stream, writes that into `out`,
-// finished, fills `encoding` and says true: DCTDecode, CCITTFaxDecode as the writer's own G4,
-// or FlateDecode with PNG's predictors (/Predictor 15). Never asks for the pixels.
+// When `picture` carries JPEG data a reader decodes to its pixels or a PNG file's zlib stream,
+// writes that into `out`, finished, fills `encoding` and says true: DCTDecode, or FlateDecode
+// with PNG's predictors (/Predictor 15). Never asks for the pixels.
 bool encodepassthrough(const Picture &picture, Pipeline &out, ImageEncoding &encoding);
 
 // The DecodeParms of 8-bit rows of `columns` pixels of `colours` components filtered by PNG's

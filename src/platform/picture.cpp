@@ -126,11 +126,6 @@ Picture Picture::withPredictors() const
     return with(&Picture::m_predicted, true);
 }
 
-Picture Picture::withG4Data(const QByteArray &data) const
-{
-    return with(&Picture::m_g4Data, data);
-}
-
 Picture Picture::scaled(int width, int height) const
 {
     if (isNull() || !withinPixelLimit(width, height))

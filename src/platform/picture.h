@@ -20,9 +20,9 @@ bool withinPixelLimit(qint64 width, qint64 height);
 //  - Grey: 8 bits per pixel (QImage::Format_Grayscale8)
 //  - Rgb:  8 bits per channel (QImage::Format_RGB888)
 // A picture decoded from a JPEG file may carry that file's data: the same pixels, so a writer
-// can embed them without a second lossy pass; one from a PNG or a G4 TIFF may carry its coded
-// data likewise. Any change to the pixels drops it. The pixels are as the file stores them;
-// `orientation()` says how they are meant to be seen (see orientation.h).
+// can embed them without a second lossy pass; one from a PNG may carry its coded data likewise.
+// Any change to the pixels drops it. The pixels are as the file stores them; `orientation()`
+// says how they are meant to be seen (see orientation.h).
 class Picture
 {
 public:
@@ -58,9 +58,6 @@ public:
     // pixels of a PNG file, which they suit (a scan's noise does not gain what they cost).
     bool predicted() const { return m_predicted; }
     Picture withPredictors() const;
-    // CCITT group 4 data of these 1-bit pixels (0 bits white, one strip, as fax has it), or empty.
-    const QByteArray &g4Data() const { return m_g4Data; }
-    Picture withG4Data(const QByteArray &data) const;
 
     // Resampled to `width` x `height` (smoothly; 1-bit pictures stay 1-bit), same resolution.
     // Null when the size is empty or beyond the pixel limit.
@@ -94,7 +91,6 @@ private:
     double m_ydpi = 72;
     QByteArray m_jpegData;
     QByteArray m_pngData;
-    QByteArray m_g4Data;
     bool m_predicted = false;
     int m_orientation = 1;
 };

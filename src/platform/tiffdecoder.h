@@ -19,7 +19,8 @@ void tiffresolution(const TiffImageInfo &info, double &xdpi, double &ydpi);
 // MINISWHITE; grey 2 to 16 bits becomes Grey; palette, RGB, CMYK, YCbCr, old-style JPEG,
 // CIE L*a*b* and the rest libtiff's RGBA reader knows become Rgb. Alpha is composed onto
 // white. The pixels keep the stored order, with the Orientation tag as the picture's
-// orientation(). Images beyond the pixel limit are refused before anything is allocated.
+// orientation(). Images beyond the pixel limit are refused before anything is allocated, and so
+// are those whose uncompressed, PackBits, LZW or Deflate data is too short to hold their pixels.
 class TiffDecoder
 {
 public:
@@ -34,6 +35,10 @@ public:
 
     // What went wrong when open() failed.
     QString openError() const { return m_openError; }
+    // The most bytes the last decode() held for pixels at once: its picture's rows, reserved as
+    // they decode, and a strip, tile or band buffer. A file that claims more than its data
+    // gives fails before it costs that claim.
+    qint64 reservedBytes() const { return m_reservedBytes; }
 
 private:
     // The structure of page `page`, or why it cannot be read.
@@ -42,6 +47,7 @@ private:
     QString m_path;
     QString m_openError;
     TiffReader m_reader;
+    qint64 m_reservedBytes = 0;
 };
 
 // One page (from 1) of the TIFF file at `path`.

@@ -18,6 +18,7 @@ struct TiffReader::Messages
 {
     QStringList all;
     QStringList errors;
+    qsizetype errorCount = 0; // also those past the kept ones
 };
 
 namespace {
@@ -38,6 +39,8 @@ QString formatMessage(const char *module, const char *fmt, va_list ap)
 int onError(TIFF *, void *userData, const char *module, const char *fmt, va_list ap)
 {
     auto *messages = static_cast<TiffReader::Messages *>(userData);
+    if (messages)
+        ++messages->errorCount;
     if (messages && messages->all.size() < kMaxKeptMessages) {
         const QString text = formatMessage(module, fmt, ap);
         messages->all << text;
@@ -68,6 +71,7 @@ bool TiffReader::open(const QString &path)
     close();
     m_messages->all.clear();
     m_messages->errors.clear();
+    m_messages->errorCount = 0;
 
     QString refused;
     const int fd = openinput(path, &refused);
@@ -168,6 +172,11 @@ QStringList TiffReader::messages() const
 QStringList TiffReader::errors() const
 {
     return m_messages->errors;
+}
+
+qsizetype TiffReader::errorCount() const
+{
+    return m_messages->errorCount;
 }
 
 } // namespace sorrelin

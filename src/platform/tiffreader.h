@@ -61,9 +61,11 @@ public:
     // The libtiff handle, positioned at the current image; null when not open.
     TIFF *handle() const { return m_tiff; }
 
-    // Errors and warnings libtiff reported on this handle, oldest first.
+    // Errors and warnings libtiff reported on this handle, oldest first; the first 200 are kept.
     QStringList messages() const;
     QStringList errors() const;
+    // Every error reported, kept or not.
+    qsizetype errorCount() const;
 
     struct Messages; // what the handle's libtiff handlers collected
 

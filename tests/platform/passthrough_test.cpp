@@ -1,4 +1,5 @@
-// Coded data that a PDF takes as it is: a PNG's zlib stream and a TIFF's G4 strip.
+// Coded data that a PDF takes as it is (a PNG's zlib stream, a JPEG file), and a TIFF's G4
+// strip, which it takes only as libtiff codes the pixels.
 #include "platform/jpegcodec.h"
 #include "platform/pdfwriter.h"
 #include "platform/pngcodec.h"
@@ -29,11 +30,13 @@ namespace {
 class PassThroughTest : public sorrelin::fixtures::FolderTest
 {
 protected:
-    // Writes a one-page PDF of `picture`; its image's raw stream and DecodeParms, unparsed.
-    bool writepdf(const Picture &picture, const QString &out, QByteArray &raw, std::string &parms)
+    // Writes a one-page PDF of `picture` (200 x 150 points unless `size` says); its image's raw
+    // stream and DecodeParms, unparsed.
+    bool writepdf(const Picture &picture, const QString &out, QByteArray &raw, std::string &parms,
+                  QSize size = QSize(200, 150))
     {
         PdfOutputDocument document;
-        if (!document.appendPicturePage(picture, 200, 150).ok() || !document.write(out, {}, {}).ok())
+        if (!document.appendPicturePage(picture, size.width(), size.height()).ok() || !document.write(out, {}, {}).ok())
             return false;
         QPDF pdf;
         pdf.processFile(QFile::encodeName(out).constData());
@@ -73,6 +76,54 @@ std::set<int> rowfilters(const QByteArray &flate, size_t rowBytes, int height)
     for (int y = 0; y < height; ++y)
         filters.insert(rows[(rowBytes + 1) * size_t(y)]);
     return filters;
+}
+
+// The coded data of the first strip of the TIFF at `path`, as stored.
+QByteArray filestrip(const QString &path)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!tif)
+        return {};
+    QByteArray strip(qsizetype(TIFFRawStripSize(tif, 0)), '\0');
+    if (strip.isEmpty() || TIFFReadRawStrip(tif, 0, strip.data(), strip.size()) != strip.size())
+        strip.clear();
+    TIFFClose(tif);
+    return strip;
+}
+
+// Bits written as '0' and '1' (anything else is left out), first bit highest, the last byte
+// filled with zeros.
+QByteArray packbits(const char *bits)
+{
+    QByteArray out;
+    int n = 0;
+    for (const char *b = bits; *b; ++b) {
+        if (*b != '0' && *b != '1')
+            continue;
+        if (n % 8 == 0)
+            out.append('\0');
+        if (*b == '1')
+            out[out.size() - 1] = char(uchar(out.back()) | (0x80 >> (n % 8)));
+        ++n;
+    }
+    return out;
+}
+
+// G4 rows 64 pixels wide, as libtiff decodes them but never writes them: row 0 opens with a
+// horizontal pair of empty runs (two changes at 0), then black 10 to 14; row 1 passes over those
+// two changes and has black 50 to 53; rows 2 to 7 repeat row 1. poppler moves row 1's pass on to
+// 15, which puts its black run past the width ("CCITTFax row is wrong length"), as in scans from
+// other coders.
+QByteArray emptyrunsg4()
+{
+    return packbits("001 00110101 0000110111"     // horizontal: white 0, black 0
+                    "001 00111 0011"              // horizontal: white 10, black 5
+                    "1"                           // vertical 0: white to the end
+                    "0001"                        // pass
+                    "001 01010011 011"            // horizontal: white 50, black 4
+                    "1"                           // vertical 0
+                    "111 111 111 111 111 111"     // rows 2 to 7: vertical 0 three times each
+                    "000000000001 000000000001"); // end of the data
 }
 
 QByteArray bytes(int count, const std::function<int(int)> &value)
@@ -204,7 +255,7 @@ TEST_F(PassThroughTest, AnOpaqueEightBitPngGoesInAsItIsWithPngPredictors)
     }
 }
 
-TEST_F(PassThroughTest, AFaxG4StripGoesInAsItIs)
+TEST_F(PassThroughTest, AFaxPageIsLibtiffsG4CodingOfItsPixels)
 {
     // Text-like rows: mostly white, a few black runs, so G4 beats Flate by far.
     const int w = 203, h = 97, stride = (w + 7) / 8;
@@ -228,32 +279,43 @@ TEST_F(PassThroughTest, AFaxG4StripGoesInAsItIs)
     strips.rowsPerStrip = 20;
     ix::TiffImage g3 = g4;
     g3.compression = COMPRESSION_CCITTFAX3;
+    const ix::TiffImage emptyRuns{.width = 64,
+                                  .height = 8,
+                                  .bitsPerSample = 1,
+                                  .photometric = PHOTOMETRIC_MINISWHITE,
+                                  .compression = COMPRESSION_CCITTFAX4,
+                                  .codedStrip = emptyrunsg4()};
     const struct
     {
         const char *name;
         ix::TiffImage image;
-        bool passed;
-    } cases[] = {{"g4", g4, true}, {"g4 miniblack", blackZero, false}, {"g4 strips", strips, false}, {"g3", g3, false}};
+        bool fileStrip; // the PDF holds the file's own strip, byte for byte
+    } cases[] = {{"g4", g4, true},
+                 {"g4 miniblack", blackZero, false},
+                 {"g4 strips", strips, false},
+                 {"g3", g3, false},
+                 {"g4 empty horizontal runs", emptyRuns, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString in = path(QString::fromUtf8(c.name) + ".tif");
         ASSERT_TRUE(ix::writeTiffImages(in, {c.image}));
         const auto decoded = decodetiff(in, 1);
-        ASSERT_TRUE(decoded.ok());
+        ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
         const Picture picture = decoded.value();
         ASSERT_EQ(picture.kind(), Picture::Kind::Mono);
-        EXPECT_EQ(picture.g4Data().isEmpty(), !c.passed);
 
+        // One point a pixel, drawn at four pixels a pixel.
         const QString out = path(QString::fromUtf8(c.name) + ".pdf");
         QByteArray raw;
         std::string parms;
-        ASSERT_TRUE(writepdf(picture, out, raw, parms));
+        ASSERT_TRUE(writepdf(picture, out, raw, parms, picture.size()));
         EXPECT_TRUE(pc::qpdfCheck(out));
         EXPECT_EQ(pc::imageList(out).at(0).enc, "ccitt");
-        if (c.passed) {
-            EXPECT_EQ(raw, picture.g4Data());
-        }
-        EXPECT_TRUE(pc::samegrey(pc::extractedImage(out, path(QString::fromUtf8(c.name))), picture.image()));
+        EXPECT_EQ(raw == filestrip(in), c.fileStrip);
+        QByteArray complaints;
+        const QImage page = pc::renderedGreyPage(out, path(QString::fromUtf8(c.name)), 288, &complaints);
+        EXPECT_EQ(pc::wrongMonoPixels(picture.image(), page, 4), 0);
+        EXPECT_TRUE(complaints.isEmpty()) << complaints.constData();
     }
 }
 
@@ -263,11 +325,6 @@ TEST_F(PassThroughTest, ChangedPixelsDropTheCodedData)
     const Picture grey = Picture::fromImage(QImage(8, 6, QImage::Format_Grayscale8)).withPngData(coded);
     EXPECT_EQ(grey.scaled(8, 6).pngData(), coded);
     EXPECT_TRUE(grey.scaled(9, 6).pngData().isEmpty());
-    QImage monoImage(8, 6, QImage::Format_Mono);
-    monoImage.fill(1);
-    const Picture mono = Picture::fromImage(monoImage).withG4Data(coded);
-    EXPECT_EQ(mono.scaled(8, 6).g4Data(), coded);
-    EXPECT_TRUE(mono.scaled(4, 3).g4Data().isEmpty());
 }
 
 TEST_F(PassThroughTest, AJpegsPixelsAreDecodedOnlyWhenAPageNeedsThem)

@@ -213,16 +213,7 @@ TEST_F(PdfWriterTest, CcittDataDecodesToTheSameBlackAndWhite)
     ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(mono), 301, 97).ok());
     ASSERT_TRUE(document.write(path("fax.pdf"), {}, {}).ok());
     ASSERT_EQ(pc::imageList(path("fax.pdf")).at(0).enc, "ccitt");
-    const pc::ToolRun rendered =
-        pc::runTool("pdftoppm", {"-r", "288", "-gray", "-png", "-singlefile", path("fax.pdf"), path("fax")});
-    ASSERT_EQ(rendered.exitCode, 0) << rendered.err.constData();
-    const QImage page = QImage(path("fax.png")).convertToFormat(QImage::Format_Grayscale8);
-    ASSERT_EQ(page.size(), mono.size() * 4);
-    int wrong = 0;
-    for (int y = 0; y < mono.height(); ++y)
-        for (int x = 0; x < mono.width(); ++x)
-            wrong += (page.constScanLine(4 * y + 2)[4 * x + 2] < 128) != (mono.pixelIndex(x, y) == 0);
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pc::wrongMonoPixels(mono, pc::renderedGreyPage(path("fax.pdf"), path("fax"), 288), 4), 0);
 }
 
 TEST_F(PdfWriterTest, PagesTakeTheirSizeInPointsWhateverThePicture)

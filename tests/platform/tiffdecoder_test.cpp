@@ -526,6 +526,55 @@ TEST_F(TiffDecoderTest, DamagedFilesFailWithoutPrintingAnything)
     EXPECT_TRUE(fx::fileBytes(errPath).isEmpty()) << fx::fileBytes(errPath).toStdString();
 }
 
+// The first directory of a little-endian TIFF moved to the end with `count` private SHORT tags
+// added, each of which libtiff warns of when it reads the directory.
+QByteArray withUnknownTags(QByteArray tiff, int count)
+{
+    auto u16 = [&](qsizetype at) { return uint32_t(uchar(tiff[at])) | uint32_t(uchar(tiff[at + 1])) << 8; };
+    auto put32 = [](QByteArray &to, qsizetype at, uint32_t v) {
+        for (int b = 0; b < 4; ++b)
+            to[at + b] = char(v >> (8 * b));
+    };
+    const qsizetype ifd = qsizetype(u16(4) | u16(6) << 16);
+    const uint32_t entries = u16(ifd);
+    QByteArray moved;
+    const uint32_t total = entries + uint32_t(count);
+    moved.append(char(total)).append(char(total >> 8));
+    moved.append(tiff.mid(ifd + 2, qsizetype(entries) * 12));
+    for (int i = 0; i < count; ++i) {
+        const uint16_t tag = uint16_t(65000 + i);
+        const char entry[12] = {char(tag), char(tag >> 8), 3, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+        moved.append(entry, 12);
+    }
+    moved.append(QByteArray(4, '\0'));
+    put32(tiff, 4, uint32_t(tiff.size()));
+    return tiff + moved;
+}
+
+TEST_F(TiffDecoderTest, DamagedDataFailsAfterAnyNumberOfWarnings)
+{
+    // libtiff's fax decoder reports a bad code and goes on with the next row; only its error
+    // tells. Two hundred and fifty warnings before it fill the messages the reader keeps.
+    ix::TiffImage fax{.width = 64,
+                      .height = 64,
+                      .bitsPerSample = 1,
+                      .photometric = PHOTOMETRIC_MINISWHITE,
+                      .compression = COMPRESSION_CCITTFAX4,
+                      .samples = bilevelSamples(64, 64, true)};
+    ASSERT_TRUE(ix::writeTiffImages(path("fax.tif"), {fax}));
+    QByteArray good = fx::fileBytes(path("fax.tif"));
+    QByteArray garbled = good;
+    for (qsizetype i = 8; i < 48; ++i)
+        garbled[i] = char(0xff - i); // the strip, which libtiff writes after the header
+    for (int warnings : {0, 250}) {
+        SCOPED_TRACE(warnings);
+        ASSERT_TRUE(fx::writeBytes(path("good.tif"), withUnknownTags(good, warnings)));
+        ASSERT_TRUE(fx::writeBytes(path("garbled.tif"), withUnknownTags(garbled, warnings)));
+        EXPECT_TRUE(decodetiff(path("good.tif"), 1).ok());
+        EXPECT_FALSE(decodetiff(path("garbled.tif"), 1).ok());
+    }
+}
+
 TEST_F(TiffDecoderTest, BombHeadersAreRefusedBeforeAllocating)
 {
     ix::TiffImage image{.width = 16, .height = 16, .compression = COMPRESSION_LZW};
@@ -538,6 +587,117 @@ TEST_F(TiffDecoderTest, BombHeadersAreRefusedBeforeAllocating)
     const auto picture = decodetiff(path("bomb.tif"), 1);
     ASSERT_FALSE(picture.ok());
     EXPECT_TRUE(picture.error().contains("too large")) << picture.error().toStdString();
+}
+
+// The height and width in the SOF marker of the JPEG data in `file` set to `height` x `width`.
+QByteArray withJpegFrameSize(QByteArray file, uint16_t width, uint16_t height)
+{
+    for (qsizetype at = file.indexOf("\xff\xc0"); at >= 0 && at + 9 <= file.size();
+         at = file.indexOf("\xff\xc0", at + 1)) {
+        file[at + 5] = char(height >> 8);
+        file[at + 6] = char(height);
+        file[at + 7] = char(width >> 8);
+        file[at + 8] = char(width);
+    }
+    return file;
+}
+
+TEST_F(TiffDecoderTest, AFileThatClaimsMorePixelsThanItsDataHoldsFailsBeforeReservingThem)
+{
+    // 16 x 16 pictures of every road, relabelled 16384 x 16383 (just under the pixel limit) in
+    // one strip: a few hundred bytes that claim 268 million pixels.
+    const auto kind = [](int compression, int photometric, int samplesPerPixel, int bits = 8) {
+        ix::TiffImage image{.bitsPerSample = bits,
+                            .samplesPerPixel = samplesPerPixel,
+                            .photometric = photometric,
+                            .compression = compression};
+        if (photometric == PHOTOMETRIC_PALETTE)
+            image.palette.assign(3 * 256, 0x8000);
+        image.samples =
+            samples(16, 16, samplesPerPixel, bits, [](int x, int y, int c) { return (x * 16 + y + c) % 256; });
+        return image;
+    };
+    const struct
+    {
+        const char *name;
+        ix::TiffImage image;
+        uint32_t rowsPerStrip; // claimed
+    } lies[] = {
+        {"uncompressed grey", kind(COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 1), 16383},
+        {"uncompressed rgb", kind(COMPRESSION_NONE, PHOTOMETRIC_RGB, 3), 16383},
+        {"uncompressed bilevel", kind(COMPRESSION_NONE, PHOTOMETRIC_MINISWHITE, 1, 1), 16383},
+        {"lzw grey", kind(COMPRESSION_LZW, PHOTOMETRIC_MINISBLACK, 1), 16383},
+        {"deflate rgb", kind(COMPRESSION_ADOBE_DEFLATE, PHOTOMETRIC_RGB, 3), 16383},
+        {"packbits palette", kind(COMPRESSION_PACKBITS, PHOTOMETRIC_PALETTE, 1), 16383},
+        {"zstd grey", kind(COMPRESSION_ZSTD, PHOTOMETRIC_MINISBLACK, 1), 16383},
+        {"zstd rgb", kind(COMPRESSION_ZSTD, PHOTOMETRIC_RGB, 3), 16383},
+        {"zstd palette", kind(COMPRESSION_ZSTD, PHOTOMETRIC_PALETTE, 1), 16383},
+        {"lzma cmyk, a row a strip", kind(COMPRESSION_LZMA, PHOTOMETRIC_SEPARATED, 4), 1},
+        {"jpeg grey", kind(COMPRESSION_JPEG, PHOTOMETRIC_MINISBLACK, 1), 16383},
+        {"jpeg ycbcr", kind(COMPRESSION_JPEG, PHOTOMETRIC_YCBCR, 3), 16383},
+    };
+    for (const auto &lie : lies) {
+        SCOPED_TRACE(lie.name);
+        if (!TIFFIsCODECConfigured(uint16_t(lie.image.compression)))
+            continue;
+        ix::TiffImage small = lie.image;
+        small.rowsPerStrip = lie.rowsPerStrip == 1 ? 1 : 0;
+        ASSERT_TRUE(ix::writeTiffImages(path("small.tif"), {small}));
+        QByteArray claim =
+            withTag(withTag(fx::fileBytes(path("small.tif")), TIFFTAG_IMAGEWIDTH, 16384), TIFFTAG_IMAGELENGTH, 16383);
+        claim = withJpegFrameSize(withTag(claim, TIFFTAG_ROWSPERSTRIP, lie.rowsPerStrip), 16384, 16383);
+        ASSERT_TRUE(fx::writeBytes(path("claim.tif"), claim));
+
+        TiffDecoder decoder;
+        ASSERT_TRUE(decoder.open(path("claim.tif")));
+        const auto picture = decoder.decode(1);
+        EXPECT_FALSE(picture.ok());
+        EXPECT_LE(decoder.reservedBytes(), qint64(4) << 20);
+    }
+}
+
+TEST_F(TiffDecoderTest, TheColourReaderTurnsPicturesAsLibtiffDoesBandByBand)
+{
+    // Palette pictures go through the RGBA reader a band at a time; libtiff's whole-picture
+    // reader, asked for the top row first, is the reference.
+    const int w = 21, h = 37;
+    std::vector<uint16_t> palette(3 * 256);
+    for (int i = 0; i < 256; ++i) {
+        palette[size_t(i)] = uint16_t(i * 257);
+        palette[size_t(256 + i)] = uint16_t((255 - i) * 257);
+        palette[size_t(512 + i)] = uint16_t((i * 7 % 256) * 257);
+    }
+    ix::TiffImage image{.width = w,
+                        .height = h,
+                        .photometric = PHOTOMETRIC_PALETTE,
+                        .compression = COMPRESSION_LZW,
+                        .palette = palette,
+                        .samples = samples(w, h, 1, 8, [](int x, int y, int) { return (x * 11 + y * 5) % 256; })};
+    for (int orientation :
+         {ORIENTATION_TOPLEFT, ORIENTATION_TOPRIGHT, ORIENTATION_BOTRIGHT, ORIENTATION_BOTLEFT, ORIENTATION_LEFTBOT}) {
+        for (int layout = 0; layout < 3; ++layout) {
+            SCOPED_TRACE(testing::Message() << "orientation " << orientation << ", layout " << layout);
+            image.orientation = orientation;
+            image.rowsPerStrip = layout == 1 ? 5 : 0;
+            image.tileSize = layout == 2 ? 16 : 0;
+            ASSERT_TRUE(ix::writeTiffImages(path("turned.tif"), {image}));
+            const auto picture = decodetiff(path("turned.tif"), 1);
+            ASSERT_TRUE(picture.ok()) << picture.error().toStdString();
+
+            TIFF *tif = TIFFOpen(QFile::encodeName(path("turned.tif")).constData(), "r");
+            ASSERT_TRUE(tif);
+            std::vector<uint32_t> raster(size_t(w) * h);
+            ASSERT_TRUE(TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1));
+            TIFFClose(tif);
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t p = raster[size_t(y) * w + size_t(x)];
+                    wrong += picture.value().image().pixel(x, y) != qRgb(TIFFGetR(p), TIFFGetG(p), TIFFGetB(p));
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
 }
 
 TEST_F(TiffDecoderTest, ADirectoryLoopEndsTheChain)

@@ -30,6 +30,20 @@ bool samergb(const QImage &a, const QImage &b)
     return true;
 }
 
+int wrongMonoPixels(const QImage &mono, const QImage &rendered, int scale)
+{
+    if (mono.isNull() || rendered.size() != mono.size() * scale)
+        return -1;
+    const QImage grey = rendered.convertToFormat(QImage::Format_Grayscale8);
+    int wrong = 0;
+    for (int y = 0; y < mono.height(); ++y) {
+        const uchar *line = grey.constScanLine(scale * y + scale / 2);
+        for (int x = 0; x < mono.width(); ++x)
+            wrong += (line[scale * x + scale / 2] < 128) != (mono.pixelIndex(x, y) == 0);
+    }
+    return wrong;
+}
+
 bool isred(const QImage &image, int x, int y)
 {
     const QColor c = image.pixelColor(x, y);

@@ -112,7 +112,7 @@ bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images)
     for (size_t n = 0; n < images.size() && ok; ++n) {
         const TiffImage &im = images[n];
         const int stride = rowBytes(im);
-        if (im.samples.size() < qsizetype(stride) * im.height) {
+        if (im.codedStrip.isEmpty() && im.samples.size() < qsizetype(stride) * im.height) {
             ok = false;
             break;
         }
@@ -151,7 +151,11 @@ bool writeTiffImages(const QString &path, const std::vector<TiffImage> &images)
             TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(n), uint16_t(images.size()));
         }
         const auto *data = reinterpret_cast<const unsigned char *>(im.samples.constData());
-        if (im.tileSize > 0) {
+        if (!im.codedStrip.isEmpty()) {
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(im.height));
+            ok = TIFFWriteRawStrip(tif, 0, const_cast<char *>(im.codedStrip.constData()),
+                                   tmsize_t(im.codedStrip.size())) >= 0;
+        } else if (im.tileSize > 0) {
             TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(im.tileSize));
             TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(im.tileSize));
             const int tileRow = (im.tileSize * im.bitsPerSample * im.samplesPerPixel + 7) / 8;

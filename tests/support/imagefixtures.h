@@ -30,7 +30,8 @@ struct TiffImage
     int resolutionUnit = 2;
     std::vector<uint16_t> palette; // 3 x 2^bits entries: reds, greens, blues
     QByteArray samples;
-    int orientation = 0; // 0: no Orientation tag
+    int orientation = 0;   // 0: no Orientation tag
+    QByteArray codedStrip; // when set, the one strip as it is (hand-made coded data), not `samples`
 };
 
 // The tests' one TIFF writer: one directory an image, pages of a document when several.

@@ -125,6 +125,19 @@ QByteArray extractedJpeg(const QString &pdf, const QString &folder)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QImage renderedGreyPage(const QString &pdf, const QString &folder, int dpi, QByteArray *messages)
+{
+    QDir().mkpath(folder);
+    const ToolRun run = runTool(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                 QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, folder + "/page"});
+    if (messages)
+        *messages = run.err;
+    if (run.exitCode != 0)
+        return QImage();
+    return QImage(folder + QStringLiteral("/page.png")).convertToFormat(QImage::Format_Grayscale8);
+}
+
 std::vector<ImageStream> imageStreams(const QString &path, const QString &password)
 {
     QPDF pdf;

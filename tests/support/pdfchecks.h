@@ -55,6 +55,9 @@ std::vector<ImageRow> imageList(const QString &path, const QString &password = Q
 // The images of page 1 as pdfimages writes them: PNG for pixels, JPEG data unchanged.
 QImage extractedImage(const QString &pdf, const QString &folder);
 QByteArray extractedJpeg(const QString &pdf, const QString &folder);
+// Page 1 drawn in grey by pdftoppm at `dpi` into `folder`, or a null image; what pdftoppm said
+// on standard error (poppler's complaints about the data) in `messages`.
+QImage renderedGreyPage(const QString &pdf, const QString &folder, int dpi, QByteArray *messages = nullptr);
 
 struct ImageStream
 {
