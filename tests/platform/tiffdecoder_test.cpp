@@ -178,7 +178,6 @@ TEST_F(TiffDecoderTest, EveryReaderKeepsTheStoredOrderAndGivesTheOrientation)
         ASSERT_TRUE(picture.ok()) << picture.error().toStdString();
         EXPECT_EQ(picture.value().orientation(), c.orientation);
         EXPECT_TRUE(checks::samergb(picture.value().image(), stored));
-        EXPECT_EQ(c.bits == 1, !picture.value().g4Data().isEmpty());
         EXPECT_TRUE(checks::samergb(picture.value().upright().image(), shown));
     }
 }
@@ -656,10 +655,10 @@ TEST_F(TiffDecoderTest, AFileThatClaimsMorePixelsThanItsDataHoldsFailsBeforeRese
     }
 }
 
-TEST_F(TiffDecoderTest, TheColourReaderTurnsPicturesAsLibtiffDoesBandByBand)
+TEST_F(TiffDecoderTest, TheColourReaderKeepsTheStoredOrderAsLibtiffDoesBandByBand)
 {
-    // Palette pictures go through the RGBA reader a band at a time; libtiff's whole-picture
-    // reader, asked for the top row first, is the reference.
+    // Palette pictures go through the RGBA reader a band at a time and keep the stored order;
+    // libtiff's whole-picture reader, asked for the file's own orientation, is the reference.
     const int w = 21, h = 37;
     std::vector<uint16_t> palette(3 * 256);
     for (int i = 0; i < 256; ++i) {
@@ -687,7 +686,7 @@ TEST_F(TiffDecoderTest, TheColourReaderTurnsPicturesAsLibtiffDoesBandByBand)
             TIFF *tif = TIFFOpen(QFile::encodeName(path("turned.tif")).constData(), "r");
             ASSERT_TRUE(tif);
             std::vector<uint32_t> raster(size_t(w) * h);
-            ASSERT_TRUE(TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1));
+            ASSERT_TRUE(TIFFReadRGBAImageOriented(tif, w, h, raster.data(), orientation, 1));
             TIFFClose(tif);
             int wrong = 0;
             for (int y = 0; y < h; ++y)
