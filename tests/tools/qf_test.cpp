@@ -319,6 +319,33 @@ TEST_F(QfTest, HigherLevelsNeverGiveLargerFiles)
     EXPECT_LT(previous, levelTwo / 2);
 }
 
+// No level gives a larger file than level "1": a new coding is kept only when it is smaller
+// than the one it would replace, for an unfiltered image the Flate coding the writer gives it.
+// A second pass at the same level then changes nothing.
+TEST_F(QfTest, NoLevelGivesALargerFileThanLevelOneAndASecondPassChangesNothing)
+{
+    const struct
+    {
+        const char *name;
+        fx::ImagePdfOptions options;
+    } inputs[] = {{"tiny flat grey images, unfiltered", fx::tinyFlatGreyPages(10)},
+                  {"a photo at 150 dpi", squarePage(150)}};
+    for (const auto &input : inputs) {
+        SCOPED_TRACE(input.name);
+        ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), input.options));
+        ASSERT_EQ(qf(path("in.pdf"), "1", path("one.pdf")), 0);
+        for (int level = 2; level <= 9; ++level) {
+            const QString l = QString::number(level);
+            ASSERT_EQ(qf(path("in.pdf"), l, path("out.pdf")), 0);
+            EXPECT_LE(fx::fileSize(path("out.pdf")), fx::fileSize(path("one.pdf"))) << "level " << level;
+            EXPECT_EQ(qfRaw({"--unchanged-exit", path("out.pdf"), path(QStringLiteral("level%1.qfilter").arg(l)),
+                             path("again.pdf")}),
+                      5)
+                << "level " << level;
+        }
+    }
+}
+
 TEST_F(QfTest, LeavesImagesItMustNotTouchAlone)
 {
     fx::ImagePdfOptions bitonal = squarePage(600);

@@ -452,7 +452,10 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
             bestFilter = "/DCTDecode";
         }
     }
-    if (downsample || !filter.jpeg) {
+    // A stream without a filter of its own, or under LZW or ASCII ones, is Flate-coded by the
+    // writer: the JPEG must beat that coding, not the data as it stands.
+    const bool writerFlates = !dct && !(filters.size() == 1 && filters[0] == "/FlateDecode");
+    if (downsample || !filter.jpeg || writerFlates) {
         const size_t limit = best ? std::min(best->size(), raw->getSize()) : raw->getSize();
         if (auto flate = encodeflate(*pixels, limit)) {
             best = std::move(flate);
