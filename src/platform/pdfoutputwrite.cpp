@@ -17,6 +17,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -240,6 +241,20 @@ bool PdfOutputDocument::appendedOnDisk() const
     return m_written && m_written->updates > 0 && pdfappend::unchangedondisk(*m_written);
 }
 
+std::vector<QPDFPageObjectHelper> PdfOutputDocument::allpages() const
+{
+    return QPDFPageDocumentHelper(*m_pdf).getAllPages();
+}
+
+std::vector<QPDFPageObjectHelper> PdfOutputDocument::lastwrittenpages() const
+{
+    if (m_lastWrittenFrom < 0)
+        return {};
+    std::vector<QPDFPageObjectHelper> pages = allpages();
+    pages.erase(pages.begin(), pages.begin() + std::min<size_t>(size_t(m_lastWrittenFrom), pages.size()));
+    return pages;
+}
+
 // The lowest version the whole document may be written with: that of any document it took pages from.
 std::string PdfOutputDocument::wantedversion() const
 {
@@ -304,10 +319,17 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     if (!allowed.ok())
         return allowed;
 
-    if (mayAppend && appendsAllowed && m_written && appendnewpages(path, security).ok())
-        return Status::success();
+    if (mayAppend && appendsAllowed && m_written) {
+        const int from = m_written->pages;
+        if (appendnewpages(path, security).ok()) {
+            m_lastWrittenFrom = from;
+            return Status::success();
+        }
+    }
     // Anything else is a whole write, which takes the recorded file's place.
     m_written.reset();
+    m_lastWrittenFrom = -1;
+    m_passOwed = false;
 
     const QString user = security.userPassword;
     QString owner = security.ownerPassword;
@@ -377,6 +399,7 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     facts->pages = pageCount();
     facts->version = version;
     facts->numbers = std::move(numbers);
+    m_lastWrittenFrom = 0;
     if (appendable && numberedasread(*m_pdf, *facts) && pdfappend::recordfile(*facts))
         m_written = std::move(facts);
     return Status::success();
