@@ -6,6 +6,7 @@
 #include "platform/pdfappend.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfinputsource.h"
+#include "platform/pdfupdatecheck.h"
 #include "platform/qpdfsupport.h"
 #include "platform/tempfiles.h"
 
@@ -111,13 +112,10 @@ QString randompassword()
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toBase64());
 }
 
-// Reads the written file back: it opens, holds every page, and is encrypted exactly when it
-// must be, with the asked permissions and no way in without the user password. After an
-// append (`sameEncryption`) the passwords and permissions are not tried again: they are those
-// of the encryption dictionary and /ID checked at the whole write, which the update refers to
-// unchanged.
+// Reads the whole written file back: it opens, holds every page, and is encrypted exactly when
+// it must be, with the asked permissions and no way in without the user password.
 Status verifywritten(const char *name, int pages, const QString &user, const QString &owner,
-                     const PdfSecurity &security, bool sameEncryption = false)
+                     const PdfSecurity &security)
 {
     const bool encrypted = !owner.isEmpty();
     try {
@@ -132,8 +130,6 @@ Status verifywritten(const char *name, int pages, const QString &user, const QSt
             return Status::success();
         if (!check->ownerPasswordMatched())
             return Status::failure(QStringLiteral("The written file does not take its owner password"));
-        if (sameEncryption)
-            return Status::success();
 
         auto asUser = qpdfsupport::quietqpdf();
         try {
@@ -297,15 +293,15 @@ Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity 
         return Status::failure(qpdfsupport::failuretext(e));
     }
     const size_t warningsBefore = warningcount();
-    const qint64 before = facts.size;
+    const pdfappend::BeforeUpdate before{facts.size, facts.startxref, facts.objectCount};
     const Status appended = pdfappend::appendpages(added, facts);
     if (!appended.ok())
         return appended;
-    Status verified = verifywritten(QFile::encodeName(path).constData(), pageCount(), facts.userPassword,
-                                    facts.ownerPassword, security, true);
+    // The update alone is read back: the file before it was checked when it was written whole.
+    Status verified = pdfappend::checkupdate(facts, before);
     if (verified.ok() && warningcount() != warningsBefore)
         verified = Status::failure(QStringLiteral("The pages' data cannot be read in full"));
-    if (!verified.ok() && ::truncate(QFile::encodeName(path).constData(), off_t(before)) != 0)
+    if (!verified.ok() && ::truncate(QFile::encodeName(path).constData(), off_t(before.size)) != 0)
         m_written.reset(); // the next write is whole, over whatever is there
     return verified;
 }

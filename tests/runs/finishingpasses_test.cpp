@@ -91,8 +91,12 @@ bool mergedrows(RunFixture &f, int level, const std::vector<QString> &names)
             made = made && writeShortImagePdf(path);
         } else if (name.startsWith(u"photos")) {
             // Quality 20 is below every level's but the lowest: such a JPEG stays as it is.
-            fx::ImagePdfOptions photos{.pages = 2, .pageWidth = 144, .pageHeight = 144, .imageWidth = 200,
-                                       .imageHeight = 200, .filter = fx::ImageFilter::Dct};
+            fx::ImagePdfOptions photos{.pages = 2,
+                                       .pageWidth = 144,
+                                       .pageHeight = 144,
+                                       .imageWidth = 200,
+                                       .imageHeight = 200,
+                                       .filter = fx::ImageFilter::Dct};
             photos.jpegQuality = name == u"photos20.pdf" ? 20 : 95;
             made = made && fx::writeImagePdf(path, photos);
         } else {
@@ -110,20 +114,34 @@ std::vector<RunCase> runcases()
         {"fax, PDF 1.4", [](RunFixture &f) { return faxrow(f, 4); }, "fax.PDF", 0, 2, 5},
         {"fax, PDF 1.3", [](RunFixture &f) { return faxrow(f, 3); }, "fax.PDF", 0, 0, 5},
         // 600 pixels at 300 dpi fill 144 points: the level's resolution, nothing to scale.
-        {"grey scan at level 5, PDF 1.7", [](RunFixture &f) { return scanrow(f, {600, 900, 8, 1}); }, "scan.PDF", 0, 2,
-         4},
+        {"grey scan at level 5, PDF 1.7",
+         [](RunFixture &f) {
+             return scanrow(f, {600, 900, 8, 1});
+         },
+         "scan.PDF", 0, 2, 4},
         // 620 pixels fill 148 points: 617 pixels at the level's 300 dpi, and the scaled picture
         // is not the smaller, so it stays as it is, but only its data tells: qf runs each step.
         {"grey scan at level 5 shown a little smaller than its pixels",
-         [](RunFixture &f) { return scanrow(f, {620, 877, 8, 1}); }, "scan.PDF", 4, 2, 4},
+         [](RunFixture &f) {
+             return scanrow(f, {620, 877, 8, 1});
+         },
+         "scan.PDF", 4, 2, 4},
         {"merge at level 1",
-         [](RunFixture &f) { return mergedrows(f, 1, {"a.pdf", "scan.tif", "b.pdf"}); }, "m.pdf", 0, 2, 4},
+         [](RunFixture &f) {
+             return mergedrows(f, 1, {"a.pdf", "scan.tif", "b.pdf"});
+         },
+         "m.pdf", 0, 2, 4},
         {"merge at level 3: unfiltered images, photos above and below its quality",
-         [](RunFixture &f) { return mergedrows(f, 3, {"tiny.pdf", "photos95.pdf", "scan.tif", "photos20.pdf"}); },
+         [](RunFixture &f) {
+             return mergedrows(f, 3, {"tiny.pdf", "photos95.pdf", "scan.tif", "photos20.pdf"});
+         },
          "m.pdf", 0, 2, 5},
         // Steps that add the short image, and the finishing pass, run qf.
         {"merge with an image only its data tells qf cannot change",
-         [](RunFixture &f) { return mergedrows(f, 1, {"a.pdf", "short.pdf", "scan.tif"}); }, "m.pdf", 3, 2, 4},
+         [](RunFixture &f) {
+             return mergedrows(f, 1, {"a.pdf", "short.pdf", "scan.tif"});
+         },
+         "m.pdf", 3, 2, 4},
     };
 }
 
@@ -181,7 +199,8 @@ TEST(FinishingPasses, QfAndPerlStartOnlyWhereTheyMayChangeTheFile)
     QTemporaryDir fakes;
     const QString counts = fakes.filePath("starts");
     const QString realqf = resourcesfolder() + QStringLiteral("/qf");
-    ASSERT_TRUE(QDir(fakes.path()).mkdir(QStringLiteral("resources")) && QDir(fakes.path()).mkdir(QStringLiteral("bin")));
+    ASSERT_TRUE(QDir(fakes.path()).mkdir(QStringLiteral("resources")) &&
+                QDir(fakes.path()).mkdir(QStringLiteral("bin")));
     const QByteArray count = "echo $(basename \"$0\") >> '" + QFile::encodeName(counts) + "'\n";
     ASSERT_TRUE(fx::writeScript(fakes.filePath("resources/qf"),
                                 "#!/bin/sh\n" + count + "exec '" + QFile::encodeName(realqf) + "' \"$@\"\n"));

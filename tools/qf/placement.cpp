@@ -118,8 +118,8 @@ private:
             }
             QPDFObjectHandle resources = dict.getKey("/Resources");
             m_activeForms.insert(xobject.getObjGen());
-            ContentWalker inner(m_shown, resources.isDictionary() ? resources : m_resources,
-                                formMatrix.then(m_ctm), m_depth + 1, m_activeForms);
+            ContentWalker inner(m_shown, resources.isDictionary() ? resources : m_resources, formMatrix.then(m_ctm),
+                                m_depth + 1, m_activeForms);
             try {
                 xobject.parseAsContents(&inner);
             } catch (const std::exception &) {
