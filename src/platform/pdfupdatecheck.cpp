@@ -211,7 +211,8 @@ Status checkupdate(const WrittenFile &facts, const BeforeUpdate &before)
 
         QPDFObjectHandle pages = objects.at(facts.pagesNode.getObj());
         require(pages.isDictionary() && pages.getKey("/Type").isNameAndEquals("/Pages") &&
-                    pages.getKey("/Count").isInteger() && pages.getKey("/Count").getIntValue() == int(facts.kids.size()),
+                    pages.getKey("/Count").isInteger() &&
+                    pages.getKey("/Count").getIntValue() == int(facts.kids.size()),
                 "the page tree does not count the pages");
         QPDFObjectHandle kids = pages.getKey("/Kids");
         require(kids.isArray() && kids.getArrayNItems() == int(facts.kids.size()), "the page tree lacks pages");
