@@ -1,10 +1,10 @@
 #include "pdfupdatecheck.h"
 
+#include "platform/pdfinputsource.h"
 #include "platform/qpdfsupport.h"
 
 #include <QFile>
 
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
@@ -13,10 +13,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sorrelin::pdfappend {
 
@@ -33,44 +29,36 @@ void require(bool holds, const char *what)
         throw Broken(what);
 }
 
-// The bytes from `from` to the end of the file, which must be `size` long.
-std::string readupdate(const QString &path, qint64 from, qint64 size)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    require(fd >= 0, "the file cannot be opened");
-    const struct Closer
-    {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info;
-    require(::fstat(fd, &info) == 0 && info.st_size == size && from > 0 && from < size, "the file has another length");
-    std::string bytes(size_t(size - from), '\0');
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(from + qint64(done)));
-        require(got > 0, "the update cannot be read");
-        done += size_t(got);
-    }
-    return bytes;
-}
-
-// The update's objects, read at their offsets in the file.
+// The update's objects, read at their offsets in the file: the data of a long stream between
+// them is passed over.
 class UpdateReader
 {
 public:
-    UpdateReader(std::string bytes, qint64 from)
-        : m_from(from), m_size(qint64(bytes.size())),
-          m_input(std::make_shared<BufferInputSource>("appended update", bytes))
+    UpdateReader(const QString &path, qint64 from, qint64 size)
+        : m_from(from), m_input(std::make_shared<PdfInputSource>(QFile::encodeName(path).toStdString()))
     {
+        m_input->seek(0, SEEK_END);
+        m_size = m_input->tell();
+        require(m_size == size && from > 0 && from < size, "the file has another length");
         m_scratch.emptyPDF(); // references parse into it, never resolved
+    }
+
+    // The file's last `length` bytes.
+    std::string tail(size_t length)
+    {
+        length = size_t(std::min<qint64>(qint64(length), m_size - m_from));
+        std::string bytes(length, '\0');
+        m_input->seek(m_size - qint64(length), SEEK_SET);
+        require(m_input->read(bytes.data(), length) == length, "the update cannot be read");
+        return bytes;
     }
 
     void seek(qint64 offset)
     {
-        require(offset >= m_from && offset < m_from + m_size, "an offset lies outside the update");
-        m_input->seek(offset - m_from, SEEK_SET);
+        require(offset >= m_from && offset < m_size, "an offset lies outside the update");
+        m_input->seek(offset, SEEK_SET);
     }
-    qint64 tell() const { return m_from + m_input->tell(); }
+    qint64 tell() const { return m_input->tell(); }
 
     QPDFTokenizer::Token token() { return m_tokenizer.readToken(m_input, "appended update"); }
     long long integer()
@@ -98,13 +86,14 @@ public:
         require(m_input->read(&eol, 1) == 1, "a stream ends early");
         if (eol == '\r')
             require(m_input->read(&eol, 1) == 1, "a stream ends early");
-        require(eol == '\n' && length >= 0 && tell() + length < m_from + m_size, "a stream's length runs past it");
+        require(eol == '\n' && length >= 0 && tell() + length < m_size, "a stream's length runs past it");
         m_input->seek(length, SEEK_CUR);
         require(m_input->read(&eol, 1) == 1 && (eol == '\n' || eol == '\r'), "a stream's length is not its data's");
     }
 
 private:
-    qint64 m_from, m_size;
+    qint64 m_from;
+    qint64 m_size = 0;
     std::shared_ptr<InputSource> m_input;
     QPDFTokenizer m_tokenizer;
     QPDF m_scratch;
@@ -136,10 +125,9 @@ bool refersto(QPDFObjectHandle reference, const QPDFObjGen &og)
 Status checkupdate(const WrittenFile &facts, const BeforeUpdate &before)
 {
     try {
-        const std::string bytes = readupdate(facts.path, before.size, facts.size);
-        require(bytes.ends_with("\nstartxref\n" + std::to_string(facts.startxref) + "\n%%EOF\n"),
-                "the file does not end with its last xref section");
-        UpdateReader update(bytes, before.size);
+        UpdateReader update(facts.path, before.size, facts.size);
+        const std::string end = "\nstartxref\n" + std::to_string(facts.startxref) + "\n%%EOF\n";
+        require(update.tail(end.size()) == end, "the file does not end with its last xref section");
 
         // The xref section: subsections of entries in use, then the trailer.
         update.seek(facts.startxref);
