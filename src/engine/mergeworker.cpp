@@ -89,7 +89,7 @@ public:
             // does not end its helpers; their time limits still bound them.
             const ChildStopScope finishing([] { return false; });
             // The file stays valid; the error list names it as the one left unfinished.
-            if (!finishfile(m_state, m_output, m_options, m_security).ok())
+            if (!finishfile(m_state, m_output, m_options, m_security, merged).ok())
                 m_state.adderror(m_output);
         } else if (merged.pageCount() == 0) {
             m_state.logline(QFileInfo::exists(m_output)

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <optional>
@@ -46,6 +47,21 @@ void bringpagetolevel(PdfOutputDocument &document, const RunOptions &options)
         qf::recompresspage(page, *filter, visited, replaced);
         return replaced;
     });
+}
+
+bool qfmaychange(const PdfOutputDocument &document, const RunOptions &options, PagesToExamine pages)
+{
+    const std::optional<qf::FilterSettings> &filter = levelfilter(options.mpdfcompressionlevel);
+    if (!filter)
+        return true;
+    try {
+        const std::vector<QPDFPageObjectHelper> examined =
+            pages == PagesToExamine::All ? document.allpages() : document.lastwrittenpages();
+        return std::any_of(examined.begin(), examined.end(),
+                           [&](const QPDFPageObjectHelper &page) { return qf::pagemaychange(page, *filter); });
+    } catch (const std::exception &) {
+        return true;
+    }
 }
 
 } // namespace sorrelin

@@ -11,4 +11,11 @@ namespace sorrelin {
 // cannot be reworked keeps them as they are, for qf to take up after the write.
 void bringpagetolevel(PdfOutputDocument &document, const RunOptions &options);
 
+// Whether qf, run at the run's level over the file `document` wrote last, may change it: one
+// of `pages` (the pages that write put in the file, or all of them) shows an image qf may
+// still rework. Pages already in the file were finished with it: qf left them as it finds
+// them now. True when the pages cannot be examined.
+enum class PagesToExamine { LastWritten, All };
+bool qfmaychange(const PdfOutputDocument &document, const RunOptions &options, PagesToExamine pages);
+
 } // namespace sorrelin

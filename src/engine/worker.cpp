@@ -137,7 +137,7 @@ private:
             // The name was claimed by an empty file: a row that wrote nothing leaves nothing.
             if (!row.outputPath.isEmpty() && QFileInfo(row.outputPath).size() == 0 && QFile::remove(row.outputPath))
                 row.outputPath.clear();
-            if (!finishingpass(m_state, row.outputPath, row.outputName, m_options, m_security).ok())
+            if (!finishingpass(m_state, row.outputPath, row.outputName, m_options, m_security, document).ok())
                 row.failed = true;
         }
     }

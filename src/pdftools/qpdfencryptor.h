@@ -32,6 +32,9 @@ Status compresspdf(const QString &src, const QString &dst, const QString &level,
 // Writes the header version of `code` (see pdfheaderversion) into the file's "%PDF-x.y" header
 // through perl, in place; the file keeps its length. Failure leaves the file as it was.
 Status perlpdfversion(const QString &path, int code);
+// Whether perlpdfversion would change the file: false only when its first line already holds
+// that version (or no header the patch would rewrite) and the patch could rewrite it in place.
+bool versionpatchchanges(const QString &path, int code);
 
 // How long qf and perl may take over a file of `bytes` bytes: a while to start, and more for
 // every megabyte they read.

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <limits>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace sorrelin::qpdfencryptor {
 
 namespace {
@@ -72,6 +75,32 @@ void restorebackup(const QString &backup, const QString &target, qint64 length)
 }
 
 } // namespace
+
+bool versionpatchchanges(const QString &path, int code)
+{
+    const QByteArray version = pdfheaderversion(code).toLatin1();
+    if (version.size() != 3)
+        return true; // the patch itself reports it
+    // The patch opens the file for reading and writing, or else rewrites it whole.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return true;
+    QByteArray head(4096, Qt::Uninitialized);
+    const ssize_t got = ::pread(fd, head.data(), size_t(head.size()), 0);
+    ::close(fd);
+    if (got < 0)
+        return true;
+    head.truncate(got);
+    const qsizetype end = head.indexOf('\n');
+    if (end < 0 && got == 4096)
+        return true; // a first line longer than looked at
+    const QByteArray line = end < 0 ? head : head.left(end);
+    // The first "%PDF-" with three characters after it on the line, as the patch's pattern finds it.
+    for (qsizetype at = line.indexOf("%PDF-"); at >= 0; at = line.indexOf("%PDF-", at + 1))
+        if (at + 8 <= line.size())
+            return line.mid(at + 5, 3) != version;
+    return false;
+}
 
 int perltimelimitms(qint64 bytes)
 {

@@ -341,7 +341,12 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
         return Status::failure(why);
     };
 
-    WrittenFile next = facts;
+    // What the update makes of `facts`, taken over once it is on disk; the file's numbers are
+    // not copied: a long document has thousands.
+    std::vector<int> kids = facts.kids;
+    int objectCount = 0;
+    qint64 startxref = 0;
+    std::map<QPDFObjGen, int> fresh;
     std::map<int, qint64> offsets; // object number, offset
     try {
         FileSink sink(file.fd);
@@ -358,7 +363,7 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
 
         NewObjects objects(facts);
         for (QPDFPageObjectHelper page : pages)
-            next.kids.push_back(objects.addpage(page.getObjectHandle()));
+            kids.push_back(objects.addpage(page.getObjectHandle()));
         QPDFObjectHandle object;
         int number = 0;
         while (objects.take(object, number)) {
@@ -391,11 +396,11 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
         number = objects.next();
 
         // The page tree, in place of the written one.
-        std::string kids;
-        for (const int kid : next.kids)
-            kids += std::to_string(kid) + " 0 R ";
+        std::string kidlist;
+        for (const int kid : kids)
+            kidlist += std::to_string(kid) + " 0 R ";
         begin(facts.pagesNode.getObj(), facts.pagesNode.getGen());
-        text("<</Type /Pages /Count " + std::to_string(next.kids.size()) + " /Kids [" + kids + "]>>\nendobj\n");
+        text("<</Type /Pages /Count " + std::to_string(kids.size()) + " /Kids [" + kidlist + "]>>\nendobj\n");
 
         const qint64 xref = position();
         char entry[32];
@@ -420,9 +425,9 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
         if (sink.error() != 0)
             return cutback(QStringLiteral("The pages cannot be appended: ") +
                            QString::fromLocal8Bit(std::strerror(sink.error())));
-        next.objectCount = number;
-        next.startxref = xref;
-        next.numbers.insert(objects.fresh().begin(), objects.fresh().end());
+        objectCount = number;
+        startxref = xref;
+        fresh = objects.fresh();
     } catch (const std::exception &e) {
         return cutback(QStringLiteral("The pages cannot be appended: ") + QString::fromUtf8(e.what()));
     }
@@ -430,17 +435,22 @@ Status appendpages(const std::vector<QPDFPageObjectHelper> &pages, WrittenFile &
     // saved, so an update only has to be whole on disk for readers meanwhile.
     if (::fstat(file.fd, &info) != 0)
         return cutback(QStringLiteral("The appended file cannot be examined"));
-    next.size = info.st_size;
+    QByteArray tail;
     {
         Fd reader;
         reader.fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        next.tail = reader.fd >= 0 ? readtail(reader.fd, next.size) : QByteArray();
+        tail = reader.fd >= 0 ? readtail(reader.fd, info.st_size) : QByteArray();
     }
-    if (next.tail.isEmpty())
+    if (tail.isEmpty())
         return cutback(QStringLiteral("The appended file cannot be read back"));
-    next.pages = facts.pages + int(pages.size());
-    ++next.updates;
-    facts = std::move(next);
+    facts.kids = std::move(kids);
+    facts.objectCount = objectCount;
+    facts.startxref = startxref;
+    facts.numbers.merge(fresh);
+    facts.size = info.st_size;
+    facts.tail = std::move(tail);
+    facts.pages += int(pages.size());
+    ++facts.updates;
     return Status::success();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/pdfappend.h"
 #include "platform/pdfdocument.h"
 #include "platform/pdfinputsource.h"
+#include "platform/pdfupdatecheck.h"
 #include "platform/qpdfsupport.h"
 #include "platform/savefile.h"
 
@@ -17,6 +18,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sys/stat.h>
@@ -35,13 +37,10 @@ QString cleanpath(const QString &path)
     return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName());
 }
 
-// Reads the written file back: it opens, holds every page, and is encrypted exactly when it
-// must be, with the asked permissions and no way in without the user password. After an
-// append (`sameEncryption`) the passwords and permissions are not tried again: they are those
-// of the encryption dictionary and /ID checked at the whole write, which the update refers to
-// unchanged.
+// Reads the whole written file back: it opens, holds every page, and is encrypted exactly when
+// it must be, with the asked permissions and no way in without the user password.
 Status verifywritten(const char *name, int pages, const QString &user, const QString &owner,
-                     const PdfSecurity &security, bool sameEncryption = false)
+                     const PdfSecurity &security)
 {
     const bool encrypted = !owner.isEmpty();
     try {
@@ -56,8 +55,6 @@ Status verifywritten(const char *name, int pages, const QString &user, const QSt
             return Status::success();
         if (!check->ownerPasswordMatched())
             return Status::failure(QStringLiteral("The written file does not take its owner password"));
-        if (sameEncryption)
-            return Status::success();
 
         auto asUser = qpdfsupport::quietqpdf();
         try {
@@ -165,6 +162,20 @@ bool PdfOutputDocument::appendedOnDisk() const
     return m_written && m_written->updates > 0 && pdfappend::unchangedondisk(*m_written);
 }
 
+std::vector<QPDFPageObjectHelper> PdfOutputDocument::allpages() const
+{
+    return QPDFPageDocumentHelper(*m_pdf).getAllPages();
+}
+
+std::vector<QPDFPageObjectHelper> PdfOutputDocument::lastwrittenpages() const
+{
+    if (m_lastWrittenFrom < 0)
+        return {};
+    std::vector<QPDFPageObjectHelper> pages = allpages();
+    pages.erase(pages.begin(), pages.begin() + std::min<size_t>(size_t(m_lastWrittenFrom), pages.size()));
+    return pages;
+}
+
 // The lowest version the whole document may be written with: that of any document it took pages from.
 std::string PdfOutputDocument::wantedversion() const
 {
@@ -207,15 +218,15 @@ Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity 
         return Status::failure(qpdfsupport::failuretext(e));
     }
     const size_t warningsBefore = warningcount();
-    const qint64 before = facts.size;
+    const pdfappend::BeforeUpdate before{facts.size, facts.startxref, facts.objectCount};
     const Status appended = pdfappend::appendpages(added, facts);
     if (!appended.ok())
         return appended;
-    Status verified = verifywritten(QFile::encodeName(path).constData(), pageCount(), facts.userPassword,
-                                    facts.ownerPassword, security, true);
+    // The update alone is read back: the file before it was checked when it was written whole.
+    Status verified = pdfappend::checkupdate(facts, before);
     if (verified.ok() && warningcount() != warningsBefore)
         verified = Status::failure(QStringLiteral("The pages' data cannot be read in full"));
-    if (!verified.ok() && ::truncate(QFile::encodeName(path).constData(), off_t(before)) != 0)
+    if (!verified.ok() && ::truncate(QFile::encodeName(path).constData(), off_t(before.size)) != 0)
         m_written.reset(); // the next write is whole, over whatever is there
     return verified;
 }
@@ -229,10 +240,17 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     if (!allowed.ok())
         return allowed;
 
-    if (mayAppend && appendsAllowed && m_written && appendnewpages(path, security).ok())
-        return Status::success();
+    if (mayAppend && appendsAllowed && m_written) {
+        const int from = m_written->pages;
+        if (appendnewpages(path, security).ok()) {
+            m_lastWrittenFrom = from;
+            return Status::success();
+        }
+    }
     // Anything else is a whole write, which takes the recorded file's place.
     m_written.reset();
+    m_lastWrittenFrom = -1;
+    m_passOwed = false;
 
     const PdfSecurity protection = withownerpassword(security);
     const QString &user = protection.userPassword;
@@ -302,6 +320,7 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     facts->pages = pageCount();
     facts->version = version;
     facts->numbers = std::move(numbers);
+    m_lastWrittenFrom = 0;
     if (appendable && numberedasread(*m_pdf, *facts) && pdfappend::recordfile(*facts))
         m_written = std::move(facts);
     return Status::success();

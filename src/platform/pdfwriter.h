@@ -92,6 +92,15 @@ public:
                  bool mayAppend = false);
     // Whether the file last written holds appended pages (a whole write would compact it).
     bool appendedOnDisk() const;
+    // The document's pages; the pages the last write put in the file: all of them after a
+    // whole write, the appended ones after an append, none before a write succeeded. Both
+    // throw what qpdf throws.
+    std::vector<QPDFPageObjectHelper> allpages() const;
+    std::vector<QPDFPageObjectHelper> lastwrittenpages() const;
+    // Whether a finishing pass over the file on disk failed and left its work undone: noted
+    // by the write step, for its next pass to take up. A whole write starts afresh.
+    bool passowed() const { return m_passOwed; }
+    void setpassowed(bool owed) { m_passOwed = owed; }
     // Tests compare the appending road with whole writes: false makes every write whole.
     static void setappendsfortests(bool allowed);
 
@@ -120,6 +129,8 @@ private:
     std::vector<std::shared_ptr<QPDF>> m_owners;
     std::set<std::pair<const QPDF *, QPDFObjGen>> m_readStreams; // streams of copied pages known readable
     std::set<QPDFObjGen> m_changeVisited;
+    int m_lastWrittenFrom = -1; // the first page the last write put in the file
+    bool m_passOwed = false;
     std::unique_ptr<pdfappend::WrittenFile> m_written; // the file on disk, when pages can be appended to it
     mutable std::unordered_map<QString, InputIdentity> m_inputs;
 };

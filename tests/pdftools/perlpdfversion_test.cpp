@@ -91,6 +91,37 @@ TEST_F(PerlPdfVersionTest, RewritesOnlyTheFirstOccurrenceOnTheFirstLine)
     }
 }
 
+// The write step starts perl only where it would change the file: what versionpatchchanges
+// tells is what the patch then does.
+TEST_F(PerlPdfVersionTest, TellsBeforehandWhetherThePatchChangesTheFile)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool changes; // to version 1.4
+    } cases[] = {
+        {"another version", "%PDF-1.3\nbody\n", true},
+        {"the version already", "%PDF-1.4\nbody\n", false},
+        {"the version already, another after it", "%PDF-1.4 %PDF-1.3\nbody\n", false},
+        {"no newline at all", "%PDF-1.7", true},
+        {"too short, a header on the next line", "%PDF-1\n%PDF-1.3\n", false},
+        {"no header", "hello\n%PDF-1.3\n", false},
+        {"empty", "", false},
+        {"binary after the header", QByteArray("%PDF-1.7\r\n%\xe2\xe3\xcf\xd3\x00\xff\n", 18), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fx::writeBytes(path("doc.pdf"), c.bytes));
+        const bool predicted = qpdfencryptor::versionpatchchanges(path("doc.pdf"), 4);
+        EXPECT_EQ(predicted, c.changes);
+        ASSERT_TRUE(qpdfencryptor::perlpdfversion(path("doc.pdf"), 4).ok());
+        EXPECT_EQ(fx::fileBytes(path("doc.pdf")) != c.bytes, c.changes);
+    }
+    EXPECT_TRUE(qpdfencryptor::versionpatchchanges(path("missing.pdf"), 4));
+    EXPECT_TRUE(qpdfencryptor::versionpatchchanges(path("doc.pdf"), 18)); // the patch reports the unknown code
+}
+
 TEST_F(PerlPdfVersionTest, PatchesFilesWhoseNamesMeanSomethingToAShellOrToPerl)
 {
     for (const char *name :

@@ -1,13 +1,17 @@
+#include "platform/pdfappend.h"
 #include "platform/pdfdocument.h"
+#include "platform/pdfupdatecheck.h"
 #include "platform/pdfwriter.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
@@ -240,4 +244,102 @@ TEST(PdfAppendTest, TheSwitchForTestsMakesEveryWriteWhole)
     }
     PdfOutputDocument::setappendsfortests(true);
     EXPECT_EQ(PdfDocument::open(out).document->pageCount(), 2);
+}
+
+namespace {
+
+// A page drawing an 8 x 8 grey picture of one shade, added to `pdf`.
+void addpicturepage(QPDF &pdf, int shade)
+{
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, std::string(64, char(shade)));
+    for (const auto &[key, value] :
+         {std::pair{"/Type", "/XObject"}, {"/Subtype", "/Image"}, {"/ColorSpace", "/DeviceGray"}})
+        image.getDict().replaceKey(key, QPDFObjectHandle::newName(value));
+    for (const char *key : {"/Width", "/Height", "/BitsPerComponent"})
+        image.getDict().replaceKey(key, QPDFObjectHandle::newInteger(8));
+    QPDFObjectHandle page =
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 100 100] /Resources << /XObject << >> >> >>");
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 100 0 0 100 0 0 cm /Im0 Do Q\n"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+}
+
+// `text` with the first match of `pattern`'s group 1 put through `change`, which keeps its length.
+QByteArray changed(const QByteArray &text, const char *pattern, const std::function<QByteArray(QByteArray)> &change)
+{
+    const QString latin = QString::fromLatin1(text);
+    const QRegularExpressionMatch found = QRegularExpression(QString::fromLatin1(pattern)).match(latin);
+    if (!found.hasMatch())
+        return {};
+    const QByteArray to = change(found.captured(1).toLatin1());
+    if (to.size() != found.capturedLength(1))
+        return {};
+    return text.left(found.capturedStart(1)) + to + text.mid(found.capturedEnd(1));
+}
+
+QByteArray plusone(const QByteArray &digits)
+{
+    return QByteArray::number(digits.toLongLong() + 1).rightJustified(digits.size(), '0');
+}
+
+} // namespace
+
+// The check after an append reads the update alone, and each way an update can be damaged
+// fails it.
+TEST(PdfAppendTest, TheUpdateCheckRefusesADamagedUpdate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("file.pdf");
+    const QByteArray name = QFile::encodeName(path); // QPDFWriter keeps the pointer
+    QPDF pdf;
+    pdf.emptyPDF();
+    addpicturepage(pdf, 1);
+    pdfappend::WrittenFile facts;
+    {
+        QPDFWriter writer(pdf, name.constData());
+        writer.write();
+        for (QPDFObjectHandle object : pdf.getAllObjects())
+            if (const int number = writer.getRenumberedObjGen(object.getObjGen()).getObj(); number > 0)
+                facts.numbers.emplace(object.getObjGen(), number);
+    }
+    ASSERT_TRUE(pdfappend::readwritten(name.constData(), QString(), facts));
+    facts.path = path;
+    facts.pages = 1;
+    ASSERT_TRUE(pdfappend::recordfile(facts));
+    const pdfappend::BeforeUpdate before{facts.size, facts.startxref, facts.objectCount};
+    addpicturepage(pdf, 2);
+    ASSERT_TRUE(pdfappend::appendpages({QPDFPageDocumentHelper(pdf).getAllPages().back()}, facts).ok());
+    ASSERT_TRUE(pdfappend::checkupdate(facts, before).ok());
+    ASSERT_TRUE(pc::qpdfCheck(path));
+    ASSERT_EQ(pc::pageCount(path), 2);
+
+    const QByteArray good = fx::fileBytes(path);
+    const QByteArray update = good.mid(before.size);
+    const auto swapped = [](const QByteArray &kids) {
+        const QList<QByteArray> refs = kids.split(' ');
+        return refs[3] + " 0 R " + refs[0] + " 0 R";
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray damaged;
+    } damages[] = {
+        {"an entry one byte off", changed(update, "xref\n\\d+ 1\n(\\d{10}) ", plusone)},
+        {"a stream's length one more", changed(update, "endstream\nendobj\n\\d+ 0 obj\n(\\d+)\nendobj", plusone)},
+        {"an object not ended", changed(update, "(endobj)", [](QByteArray) { return QByteArray("endobz"); })},
+        {"the pages miscounted", changed(update, "/Count (\\d+)", plusone)},
+        {"the pages in another order", changed(update, "/Kids \\[(\\d+ 0 R \\d+ 0 R)", swapped)},
+        {"/Size one more", changed(update, "/Size (\\d+)", plusone)},
+        {"/Root elsewhere", changed(update, "/Root (\\d+)", plusone)},
+        {"/Prev elsewhere", changed(update, "/Prev (\\d+)", plusone)},
+        {"/ID another", changed(update, "/ID \\[<(.)", [](QByteArray c) { return QByteArray(c == "0" ? "1" : "0"); })},
+    };
+    for (const auto &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        ASSERT_EQ(damage.damaged.size(), update.size());
+        ASSERT_TRUE(fx::writeBytes(path, good.left(before.size) + damage.damaged));
+        EXPECT_FALSE(pdfappend::checkupdate(facts, before).ok());
+    }
+    ASSERT_TRUE(fx::writeBytes(path, good));
+    EXPECT_TRUE(pdfappend::checkupdate(facts, before).ok());
 }

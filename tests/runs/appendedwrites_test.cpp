@@ -373,3 +373,42 @@ TEST(AppendedWrites, TheFinalImagesAreQfsOfTheRowsOwnPictures)
         }
     }
 }
+
+// The images of a page are brought to the level only where that makes them smaller: no level
+// gives a larger file than level "1" (tiny flat grey images, unfiltered in the input, where
+// the writer's Flate beats any JPEG), and qf run over the finished file finds nothing to do.
+TEST(AppendedWrites, NoLevelGivesALargerFileThanLevelOneAndQfFindsNothingLeft)
+{
+    const fx::ImagePdfOptions tiny = fx::tinyFlatGreyPages(3);
+    QTemporaryDir folder;
+    for (const bool merge : {false, true}) {
+        qint64 levelOne = 0;
+        for (int level = 1; level <= 9; ++level) {
+            SCOPED_TRACE(std::string(merge ? "merged" : "split") + " at level " + std::to_string(level));
+            RunFixture f;
+            ASSERT_TRUE(fx::writeImagePdf(f.inputPath("tiny.pdf"), tiny));
+            f.add(QStringLiteral("tiny.pdf"));
+            if (merge) {
+                ASSERT_TRUE(fx::writeImagePdf(f.inputPath("tiny2.pdf"), tiny));
+                f.add(QStringLiteral("tiny2.pdf"));
+                f.options.mergealltosinglepdf = true;
+                f.options.singlepdfname = QStringLiteral("m.pdf");
+            }
+            f.options.pdfcompressionlevel = level - 1;
+            ASSERT_TRUE(f.run());
+            const QString out = f.outPath(merge ? "m.pdf" : "tiny.PDF");
+            const qint64 size = fx::fileSize(out);
+            if (level == 1)
+                levelOne = size;
+            EXPECT_LE(size, levelOne);
+            const QString filter = folder.filePath("filter");
+            ASSERT_TRUE(
+                fx::writeBytes(filter, qpdfencryptor::filterdescription(QString::number(level)).toUtf8() + '\n'));
+            int code = -1;
+            tool(resourcesfolder() + QStringLiteral("/qf"),
+                 {QStringLiteral("--unchanged-exit"), out, filter, folder.filePath("again.pdf")}, &code);
+            EXPECT_EQ(code, 5);
+            EXPECT_TRUE(checks::qpdfCheck(out));
+        }
+    }
+}

@@ -191,8 +191,8 @@ TEST(MergeRun, StatusLinesComeInTheOrderOfTheRows)
     const auto trace = f.tracedrun();
     ASSERT_TRUE(trace.ended);
     // A write step after each written row, then the tail; the workers never sleep.
-    EXPECT_EQ(trace.steps, (std::vector<std::string>{"written", "recompressed", "written", "recompressed", "finishing",
-                                                     "recompressed"}));
+    EXPECT_EQ(trace.steps, (std::vector<std::string>{"written", "recompressed", "patched", "written", "recompressed",
+                                                     "patched", "finishing", "recompressed", "patched"}));
     EXPECT_TRUE(trace.pauses.empty());
     // A page of a PDF input is logged after it joined the file; an image page before it is read.
     // The missing last row leaves no " is being Saved" line, and goes into the error list.

@@ -2,6 +2,7 @@
 // goes into the error list and the log names the step.
 #include "runs_fixture.h"
 
+#include "engine/writestep.h"
 #include "platform/childprocess.h"
 #include "platform/filesink.h"
 #include "platform/pdfwriter.h"
@@ -32,6 +33,9 @@ namespace {
 class OutsideToolsTest : public ::testing::Test
 {
 protected:
+    // The tools run after every step, as they do where they may change the file.
+    OutsideToolsTest() { setpassesforcedfortests(true); }
+    ~OutsideToolsTest() override { setpassesforcedfortests(false); }
     void TearDown() override
     {
         setresourcesfolder(QString());

@@ -530,20 +530,20 @@ TEST(SplitRun, PercentageScalesATurnedPdfPageAsItIsShown)
 
 TEST(SplitRun, WritesAndHandOversFollowTheRoadAndWorkersNeverSleep)
 {
-    // A write step hands over after writing and between its tools, the finishing pass after
-    // its line and before its tools; a page file after it is saved, a rendered PDF page around
-    // its rescaling. Recompression's own hand-over after a smaller result is left out. No
-    // worker sleeps.
-    const std::string w = "written", r = "recompressed", s = "saved", fin = "finishing", p = "page file saved",
-                      rs = "rescale", rd = "rescaled";
+    // A write step hands over after writing, between its tools and after them, the finishing
+    // pass after its line and before its tools; a page file after it is saved, a rendered PDF
+    // page around its rescaling. Recompression's own hand-over after a smaller result is left
+    // out. No worker sleeps.
+    const std::string w = "written", r = "recompressed", v = "patched", s = "saved", fin = "finishing",
+                      p = "page file saved", rs = "rescale", rd = "rescaled";
     const struct
     {
         const char *input, *format, *range;
         std::vector<std::string> steps;
     } cases[] = {
-        {"three.tif", "PDF", "1-3", {w, r, w, r, w, r, s, fin, r}},
-        {"three.tif", "PDF", "1,9,2", {w, r, s, fin, r}}, // page 9 fails: written once
-        {"doc.pdf", "PDF", "1-3", {w, r, s, fin, r}},
+        {"three.tif", "PDF", "1-3", {w, r, v, w, r, v, w, r, v, s, fin, r, v}},
+        {"three.tif", "PDF", "1,9,2", {w, r, v, s, fin, r, v}}, // page 9 fails: written once
+        {"doc.pdf", "PDF", "1-3", {w, r, v, s, fin, r, v}},
         {"three.tif", "PNG", "1-2", {p, p}},
         {"doc.pdf", "PNG", "1-2", {rs, rd, rd, p, rs, rd, rd, p}},
     };

@@ -77,6 +77,18 @@ QByteArray bitonal(int width, int height)
 
 } // namespace
 
+ImagePdfOptions tinyFlatGreyPages(int pages)
+{
+    ImagePdfOptions o;
+    o.pages = pages;
+    o.pageWidth = o.pageHeight = 36;
+    o.imageWidth = o.imageHeight = 50;
+    o.components = 1;
+    o.filter = ImageFilter::None;
+    o.flat = true;
+    return o;
+}
+
 bool writeImagePdf(const QString &path, const ImagePdfOptions &o)
 {
     try {
@@ -92,7 +104,9 @@ bool writeImagePdf(const QString &path, const ImagePdfOptions &o)
                 image = QPDFObjectHandle::newStream(&pdf, deflate(bitonal(o.imageWidth, o.imageHeight)));
                 image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
             } else {
-                const QByteArray pixels = photoPixels(o.imageWidth, o.imageHeight, components, 12345u + unsigned(n));
+                const QByteArray pixels =
+                    o.flat ? QByteArray(qsizetype(o.imageWidth) * o.imageHeight * components, char(96 + 8 * (n % 16)))
+                           : photoPixels(o.imageWidth, o.imageHeight, components, 12345u + unsigned(n));
                 if (o.filter == ImageFilter::Dct) {
                     const QByteArray jpeg = encodeJpeg(pixels, o.imageWidth, o.imageHeight, components, o.jpegQuality);
                     image = QPDFObjectHandle::newStream(&pdf, jpeg.toStdString());

@@ -22,6 +22,7 @@ struct ImagePdfOptions
     int jpegQuality = 95;
     bool softMask = false; // give the image a grey /SMask
     bool indexed = false;  // an /Indexed colour space over RGB (8-bit samples)
+    bool flat = false;     // one shade of grey over the whole image instead of a photo-like picture
     QString userPassword;  // non-empty: an open password is needed
     QString ownerPassword;
     bool allowPrint = true;
@@ -33,6 +34,10 @@ struct ImagePdfOptions
 QByteArray photoPixels(int width, int height, int components, unsigned seed = 12345);
 // Those rows as a baseline JFIF JPEG (4:2:0 for colour), through the one JPEG encoder.
 QByteArray encodeJpeg(const QByteArray &pixels, int width, int height, int components, int quality);
+
+// Half-inch pages each filled by 50 x 50 pixels of one grey (100 dpi), every stream unfiltered:
+// the Flate coding a writer gives such an image is far smaller than any JPEG of it.
+ImagePdfOptions tinyFlatGreyPages(int pages);
 
 // Writes a PDF whose pages each show one image over the whole page and the text "Page N".
 bool writeImagePdf(const QString &path, const ImagePdfOptions &options = ImagePdfOptions());

@@ -319,6 +319,75 @@ TEST_F(QfTest, HigherLevelsNeverGiveLargerFiles)
     EXPECT_LT(previous, levelTwo / 2);
 }
 
+// No level gives a larger file than level "1": a new coding is kept only when it is smaller
+// than the one it would replace, for an unfiltered image the Flate coding the writer gives it.
+// A second pass at the same level then changes nothing.
+TEST_F(QfTest, NoLevelGivesALargerFileThanLevelOneAndASecondPassChangesNothing)
+{
+    const struct
+    {
+        const char *name;
+        fx::ImagePdfOptions options;
+    } inputs[] = {{"tiny flat grey images, unfiltered", fx::tinyFlatGreyPages(10)},
+                  {"a photo at 150 dpi", squarePage(150)}};
+    for (const auto &input : inputs) {
+        SCOPED_TRACE(input.name);
+        ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), input.options));
+        ASSERT_EQ(qf(path("in.pdf"), "1", path("one.pdf")), 0);
+        for (int level = 2; level <= 9; ++level) {
+            const QString l = QString::number(level);
+            ASSERT_EQ(qf(path("in.pdf"), l, path("out.pdf")), 0);
+            EXPECT_LE(fx::fileSize(path("out.pdf")), fx::fileSize(path("one.pdf"))) << "level " << level;
+            EXPECT_EQ(qfRaw({"--unchanged-exit", path("out.pdf"), path(QStringLiteral("level%1.qfilter").arg(l)),
+                             path("again.pdf")}),
+                      5)
+                << "level " << level;
+        }
+    }
+}
+
+// What the write step asks before it runs qf: whether qf may change an image a page shows.
+// Where it says no, qf changes nothing; where qf changes something, it said yes.
+TEST_F(QfTest, APageThatMayNotChangeIsLeftAsItIs)
+{
+    fx::ImagePdfOptions bitonal = squarePage(300);
+    bitonal.bitsPerComponent = 1;
+    fx::ImagePdfOptions masked = squarePage(300);
+    masked.softMask = true;
+    fx::ImagePdfOptions lowJpeg = squarePage(150, fx::ImageFilter::Dct);
+    lowJpeg.jpegQuality = 20;
+    const struct
+    {
+        const char *name;
+        fx::ImagePdfOptions options;
+        const char *level;
+        bool mayChange;
+    } cases[] = {
+        {"Flate at 300 dpi, lossless", squarePage(300), "1", false},
+        {"Flate at 300 dpi, JPEG", squarePage(300), "5", true},
+        {"Flate at 300 dpi, above the resolution", squarePage(300), "9", true},
+        {"unfiltered", squarePage(100, fx::ImageFilter::None), "1", true},
+        {"a JPEG at quality 95", squarePage(150, fx::ImageFilter::Dct), "5", true},
+        {"a JPEG at quality 95, lossless", squarePage(150, fx::ImageFilter::Dct), "1", false},
+        {"a JPEG at quality 20", lowJpeg, "5", false},
+        {"1 bit", bitonal, "9", false},
+        {"soft-masked", masked, "9", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at level " + c.level);
+        ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), c.options));
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(path("in.pdf")).constData());
+        const auto filter = sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(c.level).toStdString());
+        ASSERT_TRUE(filter);
+        EXPECT_EQ(sorrelin::qf::pagemaychange(pdf.getAllPages().at(0), *filter), c.mayChange);
+        const QString description = path("filter.qfilter");
+        fx::writeBytes(description, qpdfencryptor::filterdescription(c.level).toUtf8() + '\n');
+        QFile::remove(path("out.pdf"));
+        EXPECT_EQ(qfRaw({"--unchanged-exit", path("in.pdf"), description, path("out.pdf")}), c.mayChange ? 0 : 5);
+    }
+}
+
 TEST_F(QfTest, LeavesImagesItMustNotTouchAlone)
 {
     fx::ImagePdfOptions bitonal = squarePage(600);

@@ -1,7 +1,7 @@
 #include "recompress.h"
 
 #include "jpegquality.h"
-
+#include "placement.h"
 #include "scaler.h"
 
 #include <qpdf/Buffer.hh>
@@ -28,174 +28,6 @@ namespace sorrelin::qf {
 namespace {
 
 constexpr std::int64_t maxPixels = 100'000'000; // larger images are left alone
-constexpr int maxFormDepth = 16;
-// Form XObjects walked in one document, every use counted: forms that each draw the next one
-// a few times multiply to billions of walks within a few kilobytes. A document of ordinary
-// forms, one or a few a page, stays far below.
-constexpr int maxFormWalks = 20'000;
-
-struct Matrix
-{
-    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
-
-    // this followed by `then`: a point goes through this first (PDF's "M x CTM").
-    Matrix then(const Matrix &m) const
-    {
-        return {a * m.a + b * m.c, a * m.b + b * m.d,       c * m.a + d * m.c,
-                c * m.b + d * m.d, e * m.a + f * m.c + m.e, e * m.b + f * m.d + m.f};
-    }
-};
-
-std::optional<Matrix> matrixof(std::vector<QPDFObjectHandle> numbers)
-{
-    if (numbers.size() != 6)
-        return std::nullopt;
-    double v[6];
-    for (size_t i = 0; i < 6; ++i) {
-        if (!numbers[i].isNumber())
-            return std::nullopt;
-        v[i] = numbers[i].getNumericValue();
-    }
-    return Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
-}
-
-// The largest size, in points, at which each image is placed.
-struct Placement
-{
-    double width = 0;
-    double height = 0;
-};
-using Placements = std::map<QPDFObjGen, Placement>;
-
-class ContentWalker : public QPDFObjectHandle::ParserCallbacks
-{
-public:
-    ContentWalker(Placements &placements, QPDFObjectHandle resources, const Matrix &ctm, int depth,
-                  std::set<QPDFObjGen> &activeForms, int &formWalks)
-        : m_placements(placements), m_resources(resources), m_ctm(ctm), m_depth(depth), m_activeForms(activeForms),
-          m_formWalks(formWalks)
-    {
-    }
-
-    void handleObject(QPDFObjectHandle object) override
-    {
-        if (!object.isOperator()) {
-            m_operands.push_back(object);
-            return;
-        }
-        const std::string op = object.getOperatorValue();
-        if (op == "q") {
-            m_stack.push_back(m_ctm);
-        } else if (op == "Q") {
-            if (!m_stack.empty()) {
-                m_ctm = m_stack.back();
-                m_stack.pop_back();
-            }
-        } else if (op == "cm") {
-            if (auto m = matrixof(m_operands))
-                m_ctm = m->then(m_ctm);
-        } else if (op == "Do" && m_operands.size() == 1 && m_operands[0].isName()) {
-            place(m_operands[0].getName());
-        }
-        m_operands.clear();
-    }
-
-    void handleEOF() override {}
-
-private:
-    void place(const std::string &name)
-    {
-        if (!m_resources.isDictionary())
-            return;
-        QPDFObjectHandle xobjects = m_resources.getKey("/XObject");
-        if (!xobjects.isDictionary())
-            return;
-        QPDFObjectHandle xobject = xobjects.getKey(name);
-        if (!xobject.isStream() || !xobject.isIndirect())
-            return;
-        QPDFObjectHandle dict = xobject.getDict();
-        QPDFObjectHandle subtype = dict.getKey("/Subtype");
-        if (subtype.isNameAndEquals("/Image")) {
-            Placement &p = m_placements[xobject.getObjGen()];
-            p.width = std::max(p.width, std::hypot(m_ctm.a, m_ctm.b));
-            p.height = std::max(p.height, std::hypot(m_ctm.c, m_ctm.d));
-        } else if (subtype.isNameAndEquals("/Form") && m_depth < maxFormDepth &&
-                   !m_activeForms.count(xobject.getObjGen()) && m_formWalks <= maxFormWalks &&
-                   ++m_formWalks <= maxFormWalks) {
-            Matrix formMatrix;
-            if (dict.getKey("/Matrix").isArray()) {
-                if (auto m = matrixof(dict.getKey("/Matrix").getArrayAsVector()))
-                    formMatrix = *m;
-            }
-            QPDFObjectHandle resources = dict.getKey("/Resources");
-            m_activeForms.insert(xobject.getObjGen());
-            ContentWalker inner(m_placements, resources.isDictionary() ? resources : m_resources,
-                                formMatrix.then(m_ctm), m_depth + 1, m_activeForms, m_formWalks);
-            try {
-                xobject.parseAsContents(&inner);
-            } catch (const std::exception &) {
-                // A damaged form only hides its own images.
-            }
-            m_activeForms.erase(xobject.getObjGen());
-        }
-    }
-
-    Placements &m_placements;
-    QPDFObjectHandle m_resources;
-    Matrix m_ctm;
-    int m_depth;
-    std::set<QPDFObjGen> &m_activeForms;
-    int &m_formWalks;
-    std::vector<Matrix> m_stack;
-    std::vector<QPDFObjectHandle> m_operands;
-};
-
-void placepageimages(QPDFPageObjectHelper &page, Placements &placements, int &formWalks)
-{
-    std::set<QPDFObjGen> activeForms;
-    ContentWalker walker(placements, page.getAttribute("/Resources", false), Matrix(), 0, activeForms, formWalks);
-    try {
-        page.parseContents(&walker);
-    } catch (const std::exception &) {
-        // Images of a page whose content cannot be read keep an unknown placement: left alone.
-    }
-}
-
-Placements placeimages(QPDF &pdf)
-{
-    Placements placements;
-    int formWalks = 0;
-    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages())
-        placepageimages(page, placements, formWalks);
-    // Past the budget some placements are unknown, and an image could be downsampled below
-    // the size it is shown at: every image stays as it is.
-    if (formWalks > maxFormWalks)
-        return {};
-    return placements;
-}
-
-// Adds the masks the stream `object` uses to `masks`.
-void addmasks(QPDFObjectHandle object, std::set<QPDFObjGen> &masks)
-{
-    if (!object.isStream())
-        return;
-    QPDFObjectHandle dict = object.getDict();
-    for (const char *key : {"/SMask", "/Mask"}) {
-        QPDFObjectHandle mask = dict.getKey(key);
-        if (mask.isStream() && mask.isIndirect())
-            masks.insert(mask.getObjGen());
-    }
-}
-
-// Objects used as soft masks or masks of other images: recompressing them would break the pair.
-std::set<QPDFObjGen> maskobjects(QPDF &pdf)
-{
-    std::set<QPDFObjGen> masks;
-    for (QPDFObjectHandle &object : pdf.getAllObjects())
-        addmasks(object, masks);
-    return masks;
-}
-
 std::vector<std::string> filtersof(QPDFObjectHandle dict)
 {
     std::vector<std::string> filters;
@@ -351,78 +183,124 @@ int targetpixels(int pixels, double points, int resolution)
     return int(std::clamp<double>(wanted, 1, pixels));
 }
 
-bool recompressimage(QPDFObjectHandle image, const Placement &placement, const FilterSettings &filter,
-                     const std::string &mark, RecompressCounts &counts)
+// The shape of an image qf can decode and code again.
+struct ImageShape
 {
-    QPDFObjectHandle dict = image.getDict();
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    std::vector<std::string> filters;
+    bool dct = false;
+};
+
+// The shape of an image qf can rework, from its dictionary; nothing for one it leaves as it is
+// wherever it is shown.
+std::optional<ImageShape> reworkable(QPDFObjectHandle dict)
+{
     QPDFObjectHandle widthObject = dict.getKey("/Width");
     QPDFObjectHandle heightObject = dict.getKey("/Height");
     QPDFObjectHandle bpc = dict.getKey("/BitsPerComponent");
     if (!widthObject.isInteger() || !heightObject.isInteger() || !bpc.isInteger() || bpc.getIntValue() != 8)
-        return false; // 1-bit and 16-bit images stay as they are
+        return std::nullopt; // 1-bit and 16-bit images stay as they are
     if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue())
-        return false;
+        return std::nullopt;
     for (const char *key : {"/SMask", "/Mask", "/Decode", "/SMaskInData", "/Alternates", "/OPI"}) {
         if (dict.hasKey(key))
-            return false;
+            return std::nullopt;
     }
-    const int components = componentsof(dict.getKey("/ColorSpace"));
-    if (components == 0)
-        return false; // indexed, CMYK, separation and other unusual colour spaces
+    ImageShape shape;
+    shape.components = componentsof(dict.getKey("/ColorSpace"));
+    if (shape.components == 0)
+        return std::nullopt; // indexed, CMYK, separation and other unusual colour spaces
     const long long width = widthObject.getIntValue();
     const long long height = heightObject.getIntValue();
     // Each side on its own first: the product of two huge sides would overflow.
     if (width < 1 || height < 1 || width > maxPixels || height > maxPixels || width * height > maxPixels)
-        return false;
+        return std::nullopt;
+    shape.width = int(width);
+    shape.height = int(height);
 
-    const std::vector<std::string> filters = filtersof(dict);
-    const bool dct = filters.size() == 1 && filters[0] == "/DCTDecode";
-    if (dct) {
+    shape.filters = filtersof(dict);
+    shape.dct = shape.filters.size() == 1 && shape.filters[0] == "/DCTDecode";
+    if (shape.dct) {
         QPDFObjectHandle parms = dict.getKey("/DecodeParms");
         if (!parms.isNull() && !(parms.isDictionary() && parms.getKeys().empty()))
-            return false; // a ColorTransform override is not something to second-guess
+            return std::nullopt; // a ColorTransform override is not something to second-guess
     } else {
-        for (const std::string &name : filters) {
+        for (const std::string &name : shape.filters) {
             if (name != "/FlateDecode" && name != "/LZWDecode" && name != "/ASCII85Decode" && name != "/ASCIIHexDecode")
-                return false; // JPX, JBIG2, CCITT, run length ...
+                return std::nullopt; // JPX, JBIG2, CCITT, run length ...
         }
     }
+    return shape;
+}
 
-    const int targetWidth = targetpixels(int(width), placement.width, filter.resolution);
-    const int targetHeight = targetpixels(int(height), placement.height, filter.resolution);
-    const bool downsample = targetWidth < width || targetHeight < height;
+// What qf is to do with an image shown at a placement.
+struct ImagePlan
+{
+    ImageShape shape;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    bool downsample = false;
+};
+
+// The plan for an image, from its dictionary and placement; nothing when it stays as it is
+// without its data being read (a marked one is counted).
+std::optional<ImagePlan> planimage(QPDFObjectHandle dict, const Placement &placement, const FilterSettings &filter,
+                                   const std::string &mark, RecompressCounts &counts)
+{
+    std::optional<ImageShape> shape = reworkable(dict);
+    if (!shape)
+        return std::nullopt;
+    ImagePlan plan{std::move(*shape)};
+    plan.targetWidth = targetpixels(plan.shape.width, placement.width, filter.resolution);
+    plan.targetHeight = targetpixels(plan.shape.height, placement.height, filter.resolution);
+    plan.downsample = plan.targetWidth < plan.shape.width || plan.targetHeight < plan.shape.height;
     // Brought to these settings before: coding it again would give the same result or a
     // second generation of it. An image now shown smaller than then is scaled anew.
-    if (!downsample && dict.getKey(settingsMarkKey).isNameAndEquals(mark)) {
+    if (!plan.downsample && dict.getKey(settingsMarkKey).isNameAndEquals(mark)) {
         ++counts.marked;
-        return false;
+        return std::nullopt;
     }
     // Lossless Flate data that keeps its size and stays lossless would only come out the
     // same again: the write step runs this after every page, so decoding it is wasted. Rows
     // under PNG's predictors (a PNG file's own data) count alike: deflate without them does
-    // not beat them.
+    // not beat them. A JPEG stays as it is at a lossless level.
     QPDFObjectHandle decodeParms = dict.getKey("/DecodeParms");
     const bool pngRows = decodeParms.isDictionary() && decodeParms.getKey("/Predictor").isInteger() &&
                          decodeParms.getKey("/Predictor").getIntValue() >= 10;
-    const bool flate = filters.size() == 1 && filters[0] == "/FlateDecode" && (!dict.hasKey("/DecodeParms") || pngRows);
-    if (flate && !downsample && !filter.jpeg)
-        return false;
+    const bool flate = plan.shape.filters.size() == 1 && plan.shape.filters[0] == "/FlateDecode" &&
+                       (!dict.hasKey("/DecodeParms") || pngRows);
+    if (!plan.downsample && !filter.jpeg && (flate || plan.shape.dct))
+        return std::nullopt;
+    return plan;
+}
 
+// A JPEG already at or below the resolution is encoded again only when it is of a higher
+// quality than the level's. At or below it, it stays byte for byte: another pass would lose
+// detail and gain nothing, and qf's own output is at the level's quality.
+bool abovequality(const Buffer &jpeg, int quality)
+{
+    const std::optional<int> own = estimatedjpegquality(jpeg.getBuffer(), jpeg.getSize());
+    return own && *own > quality;
+}
+
+bool recompressimage(QPDFObjectHandle image, const Placement &placement, const FilterSettings &filter,
+                     const std::string &mark, RecompressCounts &counts)
+{
+    QPDFObjectHandle dict = image.getDict();
+    const std::optional<ImagePlan> plan = planimage(dict, placement, filter, mark, counts);
+    if (!plan)
+        return false;
+    const auto &[width, height, components, filters, dct] = plan->shape;
+    const bool downsample = plan->downsample;
     const std::shared_ptr<Buffer> raw = image.getRawStreamData();
     const int quality = jpegquality(filter.compressionQuality);
-    // A JPEG already at or below the resolution is encoded again only when it is of a higher
-    // quality than the level's. At or below it, it stays byte for byte: another pass would
-    // lose detail and gain nothing, and qf's own output is at the level's quality.
-    if (dct && !downsample) {
-        if (!filter.jpeg)
-            return false;
-        const std::optional<int> own = estimatedjpegquality(raw->getBuffer(), raw->getSize());
-        if (!own || *own <= quality)
-            return false;
-    }
+    if (dct && !downsample && !abovequality(*raw, quality))
+        return false;
     std::optional<Pixels> pixels;
     if (dct) {
-        pixels = decodejpeg(raw, int(width), int(height), components);
+        pixels = decodejpeg(raw, width, height, components);
     } else {
         std::shared_ptr<Buffer> decoded;
         try {
@@ -433,13 +311,13 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
         const size_t expected = size_t(width) * size_t(height) * size_t(components);
         if (!decoded || decoded->getSize() < expected)
             return false;
-        pixels = Pixels{int(width), int(height), components,
+        pixels = Pixels{width, height, components,
                         std::vector<unsigned char>(decoded->getBuffer(), decoded->getBuffer() + expected)};
     }
     if (!pixels)
         return false;
     if (downsample)
-        pixels = scale(*pixels, targetWidth, targetHeight, filter.interpolate);
+        pixels = scale(*pixels, plan->targetWidth, plan->targetHeight, filter.interpolate);
     if (!pixels)
         return false;
 
@@ -452,7 +330,10 @@ bool recompressimage(QPDFObjectHandle image, const Placement &placement, const F
             bestFilter = "/DCTDecode";
         }
     }
-    if (downsample || !filter.jpeg) {
+    // A stream without a filter of its own, or under LZW or ASCII ones, is Flate-coded by the
+    // writer: the JPEG must beat that coding, not the data as it stands.
+    const bool writerFlates = !dct && !(filters.size() == 1 && filters[0] == "/FlateDecode");
+    if (downsample || !filter.jpeg || writerFlates) {
         const size_t limit = best ? std::min(best->size(), raw->getSize()) : raw->getSize();
         if (auto flate = encodeflate(*pixels, limit)) {
             best = std::move(flate);
@@ -498,15 +379,16 @@ std::string settingsmark(const FilterSettings &filter)
 
 namespace {
 
-// Applies the filter to the placed images but masks and those already `visited` (when given).
-RecompressCounts recompressplaced(QPDF &pdf, const Placements &placements, const std::set<QPDFObjGen> &masks,
-                                  const FilterSettings &filter, std::set<QPDFObjGen> *visited,
-                                  std::vector<QPDFObjectHandle> *replaced)
+// The filter applied to the shown images but masks and those already `visited` (when given).
+RecompressCounts recompressshown(QPDF &pdf, const ShownImages &shown, const FilterSettings &filter,
+                                 std::set<QPDFObjGen> *visited, std::vector<QPDFObjectHandle> *replaced)
 {
     RecompressCounts counts;
+    if (!shown.complete())
+        return counts;
     const std::string mark = settingsmark(filter);
-    for (const auto &[objgen, placement] : placements) {
-        if (masks.count(objgen) || (visited && !visited->insert(objgen).second))
+    for (const auto &[objgen, placement] : shown.placements) {
+        if (shown.masks.count(objgen) || (visited && !visited->insert(objgen).second))
             continue;
         ++counts.images;
         QPDFObjectHandle image = pdf.getObjectByObjGen(objgen);
@@ -522,27 +404,59 @@ RecompressCounts recompressplaced(QPDF &pdf, const Placements &placements, const
     return counts;
 }
 
+bool placementfree(QPDFObjectHandle dict)
+{
+    return !reworkable(dict);
+}
+
 } // namespace
 
 RecompressCounts recompressimages(QPDF &pdf, const FilterSettings &filter)
 {
-    return recompressplaced(pdf, placeimages(pdf), maskobjects(pdf), filter, nullptr, nullptr);
+    ShownImages shown;
+    for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages())
+        addpageimages(page, shown, placementfree);
+    return recompressshown(pdf, shown, filter, nullptr, nullptr);
 }
 
 RecompressCounts recompresspage(QPDFPageObjectHelper page, const FilterSettings &filter, std::set<QPDFObjGen> &visited,
                                 std::vector<QPDFObjectHandle> &replaced)
 {
-    Placements placements;
-    int formWalks = 0;
-    placepageimages(page, placements, formWalks);
     QPDF *pdf = page.getObjectHandle().getOwningQPDF();
-    if (formWalks > maxFormWalks || !pdf)
+    if (!pdf)
         return {};
     // The masks the page's own images use: the masks of other pages' images were left with them.
-    std::set<QPDFObjGen> masks;
-    for (const auto &entry : placements)
-        addmasks(pdf->getObjectByObjGen(entry.first), masks);
-    return recompressplaced(*pdf, placements, masks, filter, &visited, &replaced);
+    ShownImages shown;
+    addpageimages(page, shown, placementfree);
+    return recompressshown(*pdf, shown, filter, &visited, &replaced);
+}
+
+bool pagemaychange(QPDFPageObjectHelper page, const FilterSettings &filter)
+{
+    QPDF *pdf = page.getObjectHandle().getOwningQPDF();
+    ShownImages shown;
+    addpageimages(page, shown, placementfree);
+    // Past the walk's budget on one page it is past it over the whole document: qf changes nothing.
+    if (!pdf || !shown.complete())
+        return false;
+    const std::string mark = settingsmark(filter);
+    const int quality = jpegquality(filter.compressionQuality);
+    RecompressCounts counts;
+    for (const auto &[objgen, placement] : shown.placements) {
+        if (shown.masks.count(objgen))
+            continue;
+        QPDFObjectHandle image = pdf->getObjectByObjGen(objgen);
+        if (!image.isStream())
+            continue;
+        try {
+            const std::optional<ImagePlan> plan = planimage(image.getDict(), placement, filter, mark, counts);
+            if (plan && (!plan->shape.dct || plan->downsample || abovequality(*image.getRawStreamData(), quality)))
+                return true;
+        } catch (const std::exception &) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace sorrelin::qf

@@ -36,4 +36,10 @@ RecompressCounts recompressimages(QPDF &pdf, const FilterSettings &filter);
 RecompressCounts recompresspage(QPDFPageObjectHelper page, const FilterSettings &filter, std::set<QPDFObjGen> &visited,
                                 std::vector<QPDFObjectHandle> &replaced);
 
+// Whether qf, run over a file that shows `page`, may change an image the page shows, as
+// recompresspage finds them: decided from their dictionaries and placements, and for a JPEG
+// that only a quality above the level's would make worth coding again, from the quality it
+// was written at. False only when qf leaves every one of them as it is.
+bool pagemaychange(QPDFPageObjectHelper page, const FilterSettings &filter);
+
 } // namespace sorrelin::qf
