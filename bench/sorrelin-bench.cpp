@@ -21,6 +21,7 @@
 #include "options/settingsprofile.h"
 #include "platform/memorytuning.h"
 #include "platform/pause.h"
+#include "platform/result.h"
 #include "platform/tempfiles.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
@@ -53,17 +54,15 @@ int usage(const QString &message)
     return 2;
 }
 
-bool readpasswords(const QString &path, OptionSet &options, QString &error)
+Status readpasswords(const QString &path, OptionSet &options)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("cannot read the passwords file %1").arg(path);
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return Status::failure(QStringLiteral("cannot read the passwords file %1").arg(path));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     options.pdfpassword = lines.value(0);
     options.pdffullpassword = lines.value(1);
-    return true;
+    return Status::success();
 }
 
 // The exit code of a run that ended with failed inputs; like qpdf's exit code for warnings, it
@@ -98,9 +97,9 @@ int makeprofile(const QString &path, const QStringList &settings)
             break;
         }
     }
-    QString error;
-    if (!writeProfileFile(path, options, &error))
-        return usage(QStringLiteral("cannot write %1: %2").arg(path, error));
+    const Status written = writeProfileFile(path, options);
+    if (!written.ok())
+        return usage(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
     return 0;
 }
 
@@ -159,11 +158,14 @@ int main(int argc, char **argv)
         return usage(QString());
 
     OptionSet options;
-    QString error;
-    if (!readProfileFile(profile, options, &error))
-        return usage(QStringLiteral("cannot read the settings profile %1: %2").arg(profile, error));
-    if (!passwords.isEmpty() && !readpasswords(passwords, options, error))
-        return usage(error);
+    const Status read = readProfileFile(profile, options);
+    if (!read.ok())
+        return usage(QStringLiteral("cannot read the settings profile %1: %2").arg(profile, read.error()));
+    if (!passwords.isEmpty()) {
+        const Status passwordsRead = readpasswords(passwords, options);
+        if (!passwordsRead.ok())
+            return usage(passwordsRead.error());
+    }
     if (sourceFolder) {
         options.savein = kSourceFolder.toString();
     } else {

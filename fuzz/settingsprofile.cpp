@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     OptionSet options;
-    QString error;
-    if (!readProfile(device, options, &error)) {
+    if (!readProfile(device, options).ok()) {
         if (!(options == OptionSet()))
             __builtin_trap(); // a profile that cannot be read changes nothing
         return 0;
@@ -24,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer again(&written);
     again.open(QIODevice::ReadOnly);
     OptionSet reread;
-    if (!readProfile(again, reread, &error))
+    if (!readProfile(again, reread).ok())
         __builtin_trap(); // what the program writes it reads
     return 0;
 }

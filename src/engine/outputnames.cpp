@@ -6,32 +6,24 @@
 
 namespace sorrelin {
 
-ClaimedOutput claimpdfoutput(const QString &folder, const QString &baseName)
+Result<ClaimedOutput> claimpdfoutput(const QString &folder, const QString &baseName)
 {
-    ClaimedOutput out;
     const QDir dir(folder);
-    if (!dir.exists()) {
-        out.error = QStringLiteral("The folder %1 does not exist").arg(folder);
-        return out;
-    }
+    if (!dir.exists())
+        return Result<ClaimedOutput>::failure(QStringLiteral("The folder %1 does not exist").arg(folder));
     for (int n = 0; n < 100000; ++n) {
         const QString name = baseName + (n == 0 ? QString() : QStringLiteral("_%1").arg(n)) + QStringLiteral(".PDF");
         const QString path = dir.filePath(name);
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             continue;
         QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            out.name = name;
-            out.path = path;
-            return out;
-        }
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return Result<ClaimedOutput>::success({name, path});
         if (QFileInfo::exists(path))
             continue; // the other worker took it in between
-        out.error = file.errorString();
-        return out;
+        return Result<ClaimedOutput>::failure(file.errorString());
     }
-    out.error = QStringLiteral("No free output name for %1").arg(baseName);
-    return out;
+    return Result<ClaimedOutput>::failure(QStringLiteral("No free output name for %1").arg(baseName));
 }
 
 QString pagenumbermask(const QList<qint64> &pages)
@@ -53,15 +45,11 @@ QString pagefilename(const QString &baseName, qint64 page, const QString &mask, 
     return baseName + u' ' + number + extension;
 }
 
-QString PageFolders::claim(const QString &outputFolder, const QString &baseName, QString *error, bool *created)
+Result<QString> PageFolders::claim(const QString &outputFolder, const QString &baseName, bool *created)
 {
     if (created)
         *created = false;
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return QString();
-    };
+    auto fail = [](const QString &why) { return Result<QString>::failure(why); };
     if (baseName.isEmpty() || baseName == u"." || baseName == u".." || baseName.contains(u'/'))
         return fail(QStringLiteral("\"%1\" cannot name a page folder").arg(baseName));
 
@@ -90,7 +78,7 @@ QString PageFolders::claim(const QString &outputFolder, const QString &baseName,
         if (created)
             *created = !exists;
         m_claimed.insert(path);
-        return path + u'/';
+        return Result<QString>::success(path + u'/');
     }
     return fail(QStringLiteral("No free page folder for %1").arg(baseName));
 }

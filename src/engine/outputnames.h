@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -13,12 +15,10 @@ namespace sorrelin {
 // workers never pick the same name and no existing file (an input above all) is overwritten.
 struct ClaimedOutput
 {
-    QString name;  // file name only
-    QString path;  // full path; empty when nothing could be claimed
-    QString error; // why not
-    bool ok() const { return !path.isEmpty(); }
+    QString name; // file name only
+    QString path; // full path
 };
-ClaimedOutput claimpdfoutput(const QString &folder, const QString &baseName);
+Result<ClaimedOutput> claimpdfoutput(const QString &folder, const QString &baseName);
 
 // The zeros that pad page numbers: one for each digit of the page list's last entry.
 QString pagenumbermask(const QList<qint64> &pages);
@@ -35,11 +35,9 @@ class PageFolders
 {
 public:
     // The folder path for a row, created when missing (with its output folder, but no
-    // further parents); empty with `error` set when the name cannot be a folder ("", ".",
-    // "..", a name holding "/") or the folder cannot be made.
-    // `created` tells whether this claim made the folder.
-    QString claim(const QString &outputFolder, const QString &baseName, QString *error = nullptr,
-                  bool *created = nullptr);
+    // further parents); fails when the name cannot be a folder ("", ".", "..", a name holding
+    // "/") or the folder cannot be made. `created` tells whether this claim made the folder.
+    Result<QString> claim(const QString &outputFolder, const QString &baseName, bool *created = nullptr);
 
 private:
     std::mutex m_lock;

@@ -22,7 +22,7 @@ enum class Content { Jpeg, Png, Tiff, Unknown };
 Content sniff(const QString &path)
 {
     QFile file;
-    if (!openinput(file, path))
+    if (!openinput(file, path).ok())
         return Content::Unknown;
     const QByteArray head = file.read(8);
     if (head.startsWith("\xff\xd8\xff"))
@@ -97,25 +97,24 @@ PageFileKind pagefilekind(const QString &path)
 PageLoader::PageLoader() = default;
 PageLoader::~PageLoader() = default;
 
-TiffDecoder *PageLoader::tiff(const QString &path, QString &error)
+Result<TiffDecoder *> PageLoader::tiff(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
         m_tiff.reset();
-        error = refused(path, QStringLiteral("is missing"));
-        return nullptr;
+        return Result<TiffDecoder *>::failure(refused(path, QStringLiteral("is missing")));
     }
     if (m_tiff && m_tiff->path() == path && m_tiffSize == info.size() && m_tiffModified == info.lastModified())
-        return m_tiff.get();
+        return Result<TiffDecoder *>::success(m_tiff.get());
     m_tiff = std::make_unique<TiffDecoder>();
     if (!m_tiff->open(path)) {
-        error = m_tiff->openError();
+        const QString why = m_tiff->openError();
         m_tiff.reset();
-        return nullptr;
+        return Result<TiffDecoder *>::failure(why);
     }
     m_tiffSize = info.size();
     m_tiffModified = info.lastModified();
-    return m_tiff.get();
+    return Result<TiffDecoder *>::success(m_tiff.get());
 }
 
 Result<Picture> PageLoader::loadpicpage(const QString &path, qint64 page)
@@ -126,11 +125,10 @@ Result<Picture> PageLoader::loadpicpage(const QString &path, qint64 page)
     case PageFileKind::Png:
         return readimagesource(path, kind, decodejpeg, decodepng, decodetiff);
     case PageFileKind::Tiff: {
-        QString error;
-        TiffDecoder *decoder = tiff(path, error);
-        if (!decoder)
-            return Result<Picture>::failure(error);
-        return decoder->decode(page);
+        const Result<TiffDecoder *> decoder = tiff(path);
+        if (!decoder.ok())
+            return Result<Picture>::failure(decoder.status());
+        return decoder.value()->decode(page);
     }
     case PageFileKind::Pdf:
         return Result<Picture>::failure(refused(path, QStringLiteral("is a PDF file, whose pages are not pictures")));
@@ -153,9 +151,8 @@ Status PageLoader::getpicdimension(const QString &path, qint64 page, const QStri
         header = readimagesource(path, kind, jpegheader, pngheader, tiffheader);
         break;
     case PageFileKind::Tiff: {
-        QString error;
-        TiffDecoder *decoder = tiff(path, error);
-        header = decoder ? decoder->header(page) : Result<ImageHeader>::failure(error);
+        const Result<TiffDecoder *> decoder = tiff(path);
+        header = decoder.ok() ? decoder.value()->header(page) : Result<ImageHeader>::failure(decoder.status());
         break;
     }
     case PageFileKind::Pdf:

@@ -56,7 +56,8 @@ public:
                            PictureMeasurement &out);
 
 private:
-    TiffDecoder *tiff(const QString &path, QString &error);
+    // The open decoder of `path`, owned by this loader.
+    Result<TiffDecoder *> tiff(const QString &path);
 
     std::unique_ptr<TiffDecoder> m_tiff;
     qint64 m_tiffSize = -1;

@@ -96,9 +96,9 @@ private:
         if (m_pdfOutput) {
             // A name that cannot be claimed (its folder is missing, say) still lets the row
             // log its pages; its write then fails.
-            const ClaimedOutput claimed = claimpdfoutput(row.outputFolder, row.baseName);
-            row.outputName = claimed.ok() ? claimed.name : row.baseName + QStringLiteral(".PDF");
-            row.outputPath = claimed.path;
+            const Result<ClaimedOutput> claimed = claimpdfoutput(row.outputFolder, row.baseName);
+            row.outputName = claimed.ok() ? claimed.value().name : row.baseName + QStringLiteral(".PDF");
+            row.outputPath = claimed.ok() ? claimed.value().path : QString();
         } else {
             row.outputName = row.baseName + pagefileextension();
         }
@@ -167,8 +167,9 @@ private:
     {
         if (m_pageFolderRow != row.index) {
             m_pageFolderRow = row.index;
-            QString error;
-            m_pageFolder = m_args.pageFolders->claim(row.outputFolder, row.baseName, &error, &m_pageFolderMade);
+            const Result<QString> claimed =
+                m_args.pageFolders->claim(row.outputFolder, row.baseName, &m_pageFolderMade);
+            m_pageFolder = claimed.ok() ? claimed.value() : QString();
         }
         return m_pageFolder;
     }

@@ -16,18 +16,12 @@ QString bookmarkfolder(const QString &bundleId)
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(name);
 }
 
-bool writebookmark(const QString &folder, const QString &chosenFolder, QString *error)
+Status writebookmark(const QString &folder, const QString &chosenFolder)
 {
     QDir dir(folder);
-    if (!dir.exists() && !QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("the folder %1 could not be created").arg(folder);
-        return false;
-    }
-    const Status written = replacecontents(dir.filePath(kBookmarkFileName), QFile::encodeName(chosenFolder));
-    if (!written.ok() && error)
-        *error = written.error();
-    return written.ok();
+    if (!dir.exists() && !QDir().mkpath(folder))
+        return Status::failure(QStringLiteral("the folder %1 could not be created").arg(folder));
+    return replacecontents(dir.filePath(kBookmarkFileName), QFile::encodeName(chosenFolder));
 }
 
 } // namespace sorrelin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 
 namespace sorrelin {
@@ -15,8 +17,8 @@ inline const QString kNotFound = QStringLiteral("Not Found");
 QString bookmarkfolder(const QString &bundleId);
 
 // Writes the chosen folder's path as the bookmark into `folder`/scopedfolder.sf, creating
-// `folder` (and the data folder above it) when missing; the file is replaced atomically. False with the
-// reason in `error` when the folder or the file could not be written.
-bool writebookmark(const QString &folder, const QString &chosenFolder, QString *error);
+// `folder` (and the data folder above it) when missing; the file is replaced atomically. Fails
+// when the folder or the file could not be written.
+Status writebookmark(const QString &folder, const QString &chosenFolder);
 
 } // namespace sorrelin

@@ -370,9 +370,10 @@ void mainwindow::selectfolderbtn1_Pressed()
     savein->setText(path.endsWith(u'/') ? path : path + u'/');
 
     const QString bundleId = m_services.getbundleid ? m_services.getbundleid() : kNotFound;
-    QString error;
-    if (!writebookmark(bookmarkfolder(bundleId), path, &error))
-        m_services.dialogs->showMessage(QStringLiteral("The Save In folder could not be remembered: ") + error);
+    const Status remembered = writebookmark(bookmarkfolder(bundleId), path);
+    if (!remembered.ok())
+        m_services.dialogs->showMessage(QStringLiteral("The Save In folder could not be remembered: ") +
+                                        remembered.error());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -33,9 +33,9 @@ ProfileOutcome savetoxml(const OptionSet &options, ProfileDialogs &dialogs)
         return ProfileOutcome::Cancelled;
 
     const QString name = QFileInfo(*path).fileName();
-    QString error;
-    if (!writeProfileFile(*path, options, &error)) {
-        dialogs.showMessage(QStringLiteral("Settings File %1 could not be saved: %2.").arg(name, error));
+    const Status written = writeProfileFile(*path, options);
+    if (!written.ok()) {
+        dialogs.showMessage(QStringLiteral("Settings File %1 could not be saved: %2.").arg(name, written.error()));
         return ProfileOutcome::Failed;
     }
     dialogs.showMessage(QStringLiteral("Settings File ") + name + QStringLiteral(" Saved"));
@@ -52,10 +52,10 @@ ProfileOutcome loadfromxml(OptionSet &options, ProfileDialogs &dialogs, BusyWhee
     if (!path)
         return ProfileOutcome::Cancelled;
 
-    QString error;
-    if (!readProfileFile(*path, options, &error)) {
+    const Status read = readProfileFile(*path, options);
+    if (!read.ok()) {
         dialogs.showMessage(QStringLiteral("Settings File %1 could not be loaded: %2. No settings were changed.")
-                                .arg(QFileInfo(*path).fileName(), error));
+                                .arg(QFileInfo(*path).fileName(), read.error()));
         return ProfileOutcome::Failed;
     }
     if (apply)

@@ -119,18 +119,18 @@ QByteArray profileDocument(const OptionSet &options)
     return bytes;
 }
 
-bool writeProfileFile(const QString &path, const OptionSet &options, QString *error)
+Status writeProfileFile(const QString &path, const OptionSet &options)
 {
     // Private before a byte of a password is in it, whatever the file it replaces.
     const Status written =
         replacecontents(path, profileDocument(options),
                         holdsPassword(options) ? BesideFile::Access::OwnerOnly : BesideFile::Access::Kept);
-    if (!written.ok() && error)
-        *error = withoutFullStop(written.error());
-    return written.ok();
+    if (!written.ok())
+        return Status::failure(withoutFullStop(written.error()));
+    return Status::success();
 }
 
-bool readProfile(QIODevice &device, OptionSet &options, QString *error)
+Status readProfile(QIODevice &device, OptionSet &options)
 {
     // The whole document is read before any option changes.
     std::vector<std::pair<QString, QString>> attributes;
@@ -153,14 +153,11 @@ bool readProfile(QIODevice &device, OptionSet &options, QString *error)
             break;
         }
     }
-    if (xml.hasError()) {
-        if (error)
-            *error = QStringLiteral("it is not a well-formed settings profile (line %1, column %2: %3)")
-                         .arg(xml.lineNumber())
-                         .arg(xml.columnNumber())
-                         .arg(withoutFullStop(xml.errorString()));
-        return false;
-    }
+    if (xml.hasError())
+        return Status::failure(QStringLiteral("it is not a well-formed settings profile (line %1, column %2: %3)")
+                                   .arg(xml.lineNumber())
+                                   .arg(xml.columnNumber())
+                                   .arg(withoutFullStop(xml.errorString())));
 
     OptionSet read = options;
     for (const auto &[name, value] : attributes) {
@@ -169,18 +166,15 @@ bool readProfile(QIODevice &device, OptionSet &options, QString *error)
     }
     applyRestoreFallbacks(read);
     options = std::move(read);
-    return true;
+    return Status::success();
 }
 
-bool readProfileFile(const QString &path, OptionSet &options, QString *error)
+Status readProfileFile(const QString &path, OptionSet &options)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("the file cannot be read (%1)").arg(withoutFullStop(file.errorString()));
-        return false;
-    }
-    return readProfile(file, options, error);
+    if (!file.open(QIODevice::ReadOnly))
+        return Status::failure(QStringLiteral("the file cannot be read (%1)").arg(withoutFullStop(file.errorString())));
+    return readProfile(file, options);
 }
 
 } // namespace sorrelin

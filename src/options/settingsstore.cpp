@@ -46,9 +46,9 @@ void loadsettings(OptionSet &options, const PreferencesStore &preferences, Crede
         const OptionField *field = findOptionField(QLatin1String(name));
         const QString key = field->key;
         if (ispasswordoption(field->key)) {
-            const CredentialStore::Result stored = credentials.read(key);
+            const Result<QString> stored = credentials.read(key);
             if (stored.ok()) {
-                options.*field->text = stored.text;
+                options.*field->text = stored.value();
                 continue;
             }
         }

@@ -48,24 +48,22 @@ XmpValues xmpvalues(const ExifValues &values)
             values.software.toUtf8()};
 }
 
-enum class XmpOutcome { Written, CannotWrite, Failed };
-
-XmpOutcome stampxmp(const QString &path, const ExifValues &values, QString &error)
+// Stamps the values through the toolkit. Unsupported when the toolkit cannot put a packet
+// into this file at all; any other failure leaves exiftool to try.
+Status stampxmp(const QString &path, const ExifValues &values)
 {
     QMutexLocker locker(&g_xmpLock);
     initxmp();
     XmpFilePtr file = xmp_files_open_new(QFile::encodeName(path).constData(), XMP_OPEN_FORUPDATE);
-    if (!file) {
-        error = xmperror("open");
-        return XmpOutcome::Failed;
-    }
+    if (!file)
+        return Status::failure(xmperror("open"));
     XmpPtr meta = xmp_files_get_new_xmp(file);
     if (!meta) {
         // No packet is no error: every JPEG we write starts without one and gets a new packet.
         if (xmp_get_error() != 0) {
-            error = xmperror("read");
+            const Status unread = Status::failure(xmperror("read"));
             xmp_files_free(file);
-            return XmpOutcome::Failed;
+            return unread;
         }
         meta = xmp_new_empty();
     }
@@ -85,25 +83,21 @@ XmpOutcome stampxmp(const QString &path, const ExifValues &values, QString &erro
         {NS_XAP, "Subject", v.subject},
         {NS_TIFF, "Software", v.software},
     };
-    XmpOutcome outcome = XmpOutcome::Written;
+    Status outcome = Status::success();
     for (const auto &property : properties) {
         if (!xmp_set_property(meta, property.ns, property.name, property.value.constData(), 0)) {
-            error = xmperror("set property");
-            outcome = XmpOutcome::Failed;
+            outcome = Status::failure(xmperror("set property"));
             break;
         }
     }
-    if (outcome == XmpOutcome::Written) {
-        if (!xmp_files_can_put_xmp(file, meta)) {
-            error = QStringLiteral("The XMP packet cannot be written into %1").arg(path);
-            outcome = XmpOutcome::CannotWrite;
-        } else if (!xmp_files_put_xmp(file, meta)) {
-            error = xmperror("write");
-            outcome = XmpOutcome::Failed;
-        } else if (!xmp_files_close(file, XMP_CLOSE_SAFEUPDATE)) {
-            error = xmperror("close");
-            outcome = XmpOutcome::Failed;
-        }
+    if (outcome.ok()) {
+        if (!xmp_files_can_put_xmp(file, meta))
+            outcome = Status::failure(QStringLiteral("The XMP packet cannot be written into %1").arg(path),
+                                      FailureKind::Unsupported);
+        else if (!xmp_files_put_xmp(file, meta))
+            outcome = Status::failure(xmperror("write"));
+        else if (!xmp_files_close(file, XMP_CLOSE_SAFEUPDATE))
+            outcome = Status::failure(xmperror("close"));
     }
     xmp_free(meta);
     xmp_files_free(file);
@@ -157,12 +151,10 @@ constexpr qsizetype kStampTemporaryAdds = 12;
 Status stampfile(const QString &path, const ExifValues &values)
 {
     try {
-        QString error;
-        const XmpOutcome outcome = stampxmp(path, values, error);
-        if (outcome == XmpOutcome::Written)
-            return Status::success();
-        if (outcome == XmpOutcome::CannotWrite)
-            return Status::failure(error);
+        const Status stamped = stampxmp(path, values);
+        if (stamped.ok() || stamped.kind() == FailureKind::Unsupported)
+            return stamped;
+        const QString &error = stamped.error();
 
         const QString exiftool = resourcesfolder() + QStringLiteral("/exiftool/exiftool");
         if (!QFileInfo(exiftool).isExecutable())

@@ -5,13 +5,20 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <optional>
+
 namespace sorrelin {
 
 namespace {
 
-CredentialStore::Result failed(const QString &why)
+Result<QString> failed(const QString &why)
 {
-    return {CredentialStore::Status::Failed, QString(), why};
+    return Result<QString>::failure(why);
+}
+
+Result<QString> notfound()
+{
+    return Result<QString>::failure(QStringLiteral("no such item"), FailureKind::NotFound);
 }
 
 } // namespace
@@ -23,22 +30,22 @@ KeychainCredentialStore::KeychainCredentialStore(const QString &service, std::ch
 
 KeychainCredentialStore::~KeychainCredentialStore() = default;
 
-CredentialStore::Result KeychainCredentialStore::read(const QString &key)
+Result<QString> KeychainCredentialStore::read(const QString &key)
 {
     return run(Operation::Read, key, QString());
 }
 
-CredentialStore::Result KeychainCredentialStore::write(const QString &key, const QString &text)
+Status KeychainCredentialStore::write(const QString &key, const QString &text)
 {
-    return run(Operation::Write, key, text);
+    return run(Operation::Write, key, text).status();
 }
 
-CredentialStore::Result KeychainCredentialStore::remove(const QString &key)
+Status KeychainCredentialStore::remove(const QString &key)
 {
-    return run(Operation::Remove, key, QString());
+    return run(Operation::Remove, key, QString()).status();
 }
 
-CredentialStore::Result KeychainCredentialStore::run(Operation operation, const QString &key, const QString &text)
+Result<QString> KeychainCredentialStore::run(Operation operation, const QString &key, const QString &text)
 {
     if (m_pending)
         return failed(QStringLiteral("the keychain has not answered an earlier request"));
@@ -63,37 +70,34 @@ CredentialStore::Result KeychainCredentialStore::run(Operation operation, const 
     job->setAutoDelete(false);
     job->setKey(key);
 
-    Result result;
-    bool finished = false;
+    std::optional<Result<QString>> answer;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     // The loop is the receiver: the connection ends with this call, whenever the job finishes.
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *done) {
-        finished = true;
         switch (done->error()) {
         case QKeychain::NoError:
-            result.status = Status::Ok;
-            if (operation == Operation::Read)
-                result.text = static_cast<QKeychain::ReadPasswordJob *>(done)->textData();
+            answer = Result<QString>::success(
+                operation == Operation::Read ? static_cast<QKeychain::ReadPasswordJob *>(done)->textData() : QString());
             break;
         case QKeychain::EntryNotFound:
             // Removing an item that is not there leaves the store as asked.
-            result.status = operation == Operation::Read ? Status::NotFound : Status::Ok;
+            answer = operation == Operation::Read ? notfound() : Result<QString>::success(QString());
             break;
         default:
-            result = failed(done->errorString());
+            answer = failed(done->errorString());
             break;
         }
         loop.quit();
     });
     timer.start(m_timeLimit);
     job->start();
-    if (!finished)
+    if (!answer)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 
-    if (!finished) {
+    if (!answer) {
         // The backend may still call back into the job, so it must live until it finishes.
         job->setAutoDelete(true);
         m_pending = job;
@@ -101,36 +105,36 @@ CredentialStore::Result KeychainCredentialStore::run(Operation operation, const 
     }
     // finished() has been delivered in full by now, and QtKeychain no longer refers to the job.
     delete job;
-    return result;
+    return *answer;
 }
 
-CredentialStore::Result MemoryCredentialStore::read(const QString &key)
+Result<QString> MemoryCredentialStore::read(const QString &key)
 {
     calls << QStringLiteral("read ") + key;
     if (failReads)
         return failed(QStringLiteral("injected read failure"));
     const auto it = items.constFind(key);
     if (it == items.cend())
-        return {Status::NotFound, QString(), QString()};
-    return {Status::Ok, it.value(), QString()};
+        return notfound();
+    return Result<QString>::success(it.value());
 }
 
-CredentialStore::Result MemoryCredentialStore::write(const QString &key, const QString &text)
+Status MemoryCredentialStore::write(const QString &key, const QString &text)
 {
     calls << QStringLiteral("write ") + key;
     if (failWrites)
-        return failed(QStringLiteral("injected write failure"));
+        return Status::failure(QStringLiteral("injected write failure"));
     items.insert(key, text);
-    return {Status::Ok, QString(), QString()};
+    return Status::success();
 }
 
-CredentialStore::Result MemoryCredentialStore::remove(const QString &key)
+Status MemoryCredentialStore::remove(const QString &key)
 {
     calls << QStringLiteral("remove ") + key;
     if (failRemoves)
-        return failed(QStringLiteral("injected remove failure"));
+        return Status::failure(QStringLiteral("injected remove failure"));
     items.remove(key);
-    return {Status::Ok, QString(), QString()};
+    return Status::success();
 }
 
 } // namespace sorrelin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -10,32 +12,20 @@
 namespace sorrelin {
 
 // The system's secure credential store: one text item per key. Every call is synchronous and
-// returns within the store's time limit.
+// returns within the store's time limit. A failure's message is for diagnostics and never
+// holds the secret.
 class CredentialStore
 {
 public:
-    enum class Status {
-        Ok,
-        NotFound, // read only: the store answered and holds no item for the key
-        Failed,   // no store, refused, timed out, or any other error: nothing is known
-    };
-
-    struct Result
-    {
-        Status status = Status::Failed;
-        QString text;  // the item's text after a successful read
-        QString error; // why it failed, for diagnostics; never holds the secret
-
-        bool ok() const { return status == Status::Ok; }
-    };
-
     virtual ~CredentialStore() = default;
 
-    virtual Result read(const QString &key) = 0;
+    // The item's text. A failure is NotFound when the store answered and holds no item for the
+    // key; any other failure (no store, refused, timed out) says nothing about the item.
+    virtual Result<QString> read(const QString &key) = 0;
     // Creates or replaces the item of `key`; an empty text is stored as such.
-    virtual Result write(const QString &key, const QString &text) = 0;
-    // Removes the item of `key`; Ok also when there was none.
-    virtual Result remove(const QString &key) = 0;
+    virtual Status write(const QString &key, const QString &text) = 0;
+    // Removes the item of `key`; a success also when there was none.
+    virtual Status remove(const QString &key) = 0;
 };
 
 // The service name under which Sorrelin keeps its items.
@@ -55,16 +45,17 @@ public:
                                      std::chrono::milliseconds timeLimit = kDefaultTimeLimit);
     ~KeychainCredentialStore() override;
 
-    Result read(const QString &key) override;
-    Result write(const QString &key, const QString &text) override;
-    Result remove(const QString &key) override;
+    Result<QString> read(const QString &key) override;
+    Status write(const QString &key, const QString &text) override;
+    Status remove(const QString &key) override;
 
     const QString &service() const { return m_service; }
     std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
 
 private:
     enum class Operation { Read, Write, Remove };
-    Result run(Operation operation, const QString &key, const QString &text);
+    // The text read (empty for the other operations).
+    Result<QString> run(Operation operation, const QString &key, const QString &text);
 
     QString m_service;
     std::chrono::milliseconds m_timeLimit;
@@ -76,9 +67,9 @@ private:
 class MemoryCredentialStore final : public CredentialStore
 {
 public:
-    Result read(const QString &key) override;
-    Result write(const QString &key, const QString &text) override;
-    Result remove(const QString &key) override;
+    Result<QString> read(const QString &key) override;
+    Status write(const QString &key, const QString &text) override;
+    Status remove(const QString &key) override;
 
     QMap<QString, QString> items;
     bool failReads = false;

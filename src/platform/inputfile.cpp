@@ -12,17 +12,15 @@ namespace sorrelin {
 
 namespace {
 
-int refused(QString *error, const QString &why)
+Result<int> refused(const QString &why)
 {
-    if (error)
-        *error = why;
-    return -1;
+    return Result<int>::failure(why);
 }
 
-int closed(int fd, QString *error, const QString &why)
+Result<int> closed(int fd, const QString &why)
 {
     ::close(fd);
-    return refused(error, why);
+    return refused(why);
 }
 
 QString notregular()
@@ -32,51 +30,49 @@ QString notregular()
 
 } // namespace
 
-int openinput(const QString &path, QString *error)
+Result<int> openinput(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat found;
     // Looked at before it is opened: opening some devices does something by itself.
     if (::stat(name.constData(), &found) != 0)
-        return refused(error, qt_error_string(errno));
+        return refused(qt_error_string(errno));
     if (!S_ISREG(found.st_mode))
-        return refused(error, notregular());
+        return refused(notregular());
     // Without blocking: what took its place meanwhile may be a FIFO without a writer.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return refused(error, qt_error_string(errno));
+        return refused(qt_error_string(errno));
     // What was opened is what counts.
     if (::fstat(fd, &found) != 0)
-        return closed(fd, error, qt_error_string(errno));
+        return closed(fd, qt_error_string(errno));
     if (!S_ISREG(found.st_mode))
-        return closed(fd, error, notregular());
+        return closed(fd, notregular());
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return closed(fd, error, qt_error_string(errno));
-    return fd;
+        return closed(fd, qt_error_string(errno));
+    return Result<int>::success(fd);
 }
 
-std::FILE *openinputstream(const QString &path, QString *error)
+Result<std::FILE *> openinputstream(const QString &path)
 {
-    const int fd = openinput(path, error);
-    if (fd < 0)
-        return nullptr;
-    std::FILE *file = ::fdopen(fd, "rb");
+    const Result<int> fd = openinput(path);
+    if (!fd.ok())
+        return Result<std::FILE *>::failure(fd.status());
+    std::FILE *file = ::fdopen(fd.value(), "rb");
     if (!file)
-        closed(fd, error, qt_error_string(errno));
-    return file;
+        return Result<std::FILE *>::failure(closed(fd.value(), qt_error_string(errno)).status());
+    return Result<std::FILE *>::success(file);
 }
 
-bool openinput(QFile &file, const QString &path, QString *error)
+Status openinput(QFile &file, const QString &path)
 {
-    const int fd = openinput(path, error);
-    if (fd < 0)
-        return false;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        closed(fd, error, file.errorString());
-        return false;
-    }
-    return true;
+    const Result<int> fd = openinput(path);
+    if (!fd.ok())
+        return fd.status();
+    if (!file.open(fd.value(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return closed(fd.value(), file.errorString()).status();
+    return Status::success();
 }
 
 bool isthereandnotregular(const QString &path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -13,14 +15,14 @@ namespace sorrelin {
 // pages. Every reader of an input opens it through one of these; none waits on what it refuses.
 
 // Opens `path` read-only as an input: its descriptor (close-on-exec), the caller's to close, or
-// -1 with `error`, when given, saying why ("it is not a regular file", or the system's reason).
-int openinput(const QString &path, QString *error = nullptr);
+// why not ("it is not a regular file", or the system's reason).
+Result<int> openinput(const QString &path);
 
-// The same as a stdio stream ("rb"), or null.
-std::FILE *openinputstream(const QString &path, QString *error = nullptr);
+// The same as a stdio stream ("rb"), the caller's to close.
+Result<std::FILE *> openinputstream(const QString &path);
 
 // Opens `file` read-only over openinput's descriptor, which `file` then owns and closes.
-bool openinput(QFile &file, const QString &path, QString *error = nullptr);
+Status openinput(QFile &file, const QString &path);
 
 // Whether `path` names something that is there but is no regular file. Opens nothing.
 bool isthereandnotregular(const QString &path);

@@ -392,10 +392,10 @@ bool compress(Encoder &e, const QImage &image, bool grey, const JpegSettings &se
 
 Result<ImageHeader> jpegheader(const QString &path)
 {
-    QString refused;
-    std::FILE *file = openinputstream(path, &refused);
-    if (!file)
-        return Result<ImageHeader>::failure(cannotread(path, refused));
+    const Result<std::FILE *> opened = openinputstream(path);
+    if (!opened.ok())
+        return Result<ImageHeader>::failure(cannotread(path, opened.error()));
+    std::FILE *file = opened.value();
     ImageHeader header;
     bool ok = false;
     QString message;
@@ -430,9 +430,9 @@ namespace {
 Result<Picture> decodescaled(const QString &path, int longSide, int &orientation)
 {
     QFile file;
-    QString refused;
-    if (!openinput(file, path, &refused))
-        return Result<Picture>::failure(cannotread(path, refused));
+    const Status opened = openinput(file, path);
+    if (!opened.ok())
+        return Result<Picture>::failure(cannotread(path, opened.error()));
     if (file.size() > kMaxJpegFileBytes)
         return Result<Picture>::failure(cannotread(path, QStringLiteral("the file is too large")));
     const QByteArray bytes = file.readAll();

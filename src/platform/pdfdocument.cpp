@@ -20,11 +20,10 @@ bool processFile(QPDF &qpdf, const QString &path, const QString &password)
 {
     const QByteArray name = QFile::encodeName(path);
     const QByteArray pw = password.toUtf8();
-    QString refused;
-    std::FILE *file = openinputstream(path, &refused);
-    if (!file)
-        throw std::runtime_error(QStringLiteral("The file cannot be read: %1").arg(refused).toStdString());
-    qpdf.processFile(name.constData(), file, true, password.isEmpty() ? nullptr : pw.constData());
+    const Result<std::FILE *> file = openinputstream(path);
+    if (!file.ok())
+        throw std::runtime_error(QStringLiteral("The file cannot be read: %1").arg(file.error()).toStdString());
+    qpdf.processFile(name.constData(), file.value(), true, password.isEmpty() ? nullptr : pw.constData());
     return true;
 }
 

@@ -124,25 +124,19 @@ QString cannotread(const QString &path, const QString &why)
     return QStringLiteral("%1 cannot be read as a PNG file: %2").arg(QFileInfo(path).fileName(), why);
 }
 
-bool openreader(Reader &r, const QString &path, QString &error)
+Status openreader(Reader &r, const QString &path)
 {
-    QString refused;
-    r.file = openinputstream(path, &refused);
-    if (!r.file) {
-        error = cannotread(path, refused);
-        return false;
-    }
+    const Result<std::FILE *> file = openinputstream(path);
+    if (!file.ok())
+        return Status::failure(cannotread(path, file.error()));
+    r.file = file.value();
     unsigned char signature[8];
-    if (std::fread(signature, 1, 8, r.file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-        error = cannotread(path, QStringLiteral("no PNG signature"));
-        return false;
-    }
+    if (std::fread(signature, 1, 8, r.file) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+        return Status::failure(cannotread(path, QStringLiteral("no PNG signature")));
     std::rewind(r.file);
-    if (!readinfo(r)) {
-        error = cannotread(path, r.message());
-        return false;
-    }
-    return true;
+    if (!readinfo(r))
+        return Status::failure(cannotread(path, r.message()));
+    return Status::success();
 }
 
 // Composes 8-bit channels with a trailing alpha onto white.
@@ -217,9 +211,9 @@ bool encode(Writer &w, const QImage &image, int bitDepth, int colourType, double
 Result<ImageHeader> pngheader(const QString &path)
 {
     Reader r;
-    QString error;
-    if (!openreader(r, path, error))
-        return Result<ImageHeader>::failure(error);
+    const Status opened = openreader(r, path);
+    if (!opened.ok())
+        return Result<ImageHeader>::failure(opened);
     return Result<ImageHeader>::success({QSize(int(r.width), int(r.height)), r.xdpi, r.ydpi});
 }
 
@@ -234,9 +228,9 @@ Result<QSize> pngsize(const QString &path)
 Result<Picture> decodepng(const QString &path)
 {
     Reader r;
-    QString error;
-    if (!openreader(r, path, error))
-        return Result<Picture>::failure(error);
+    const Status opened = openreader(r, path);
+    if (!opened.ok())
+        return Result<Picture>::failure(opened);
     if (!withinPixelLimit(r.width, r.height))
         return Result<Picture>::failure(
             cannotread(path, QStringLiteral("a %1 x %2 pixel image is too large").arg(r.width).arg(r.height)));

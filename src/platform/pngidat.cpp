@@ -19,7 +19,7 @@ quint32 be32(const char *p)
 QByteArray pngimagedata(const QString &path)
 {
     QFile file;
-    if (!openinput(file, path))
+    if (!openinput(file, path).ok())
         return QByteArray();
     const qint64 size = file.size();
     if (file.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8))

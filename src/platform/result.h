@@ -7,21 +7,34 @@
 
 namespace sorrelin {
 
+// What a caller may need to tell apart about a failure; most failures need nothing and are Other.
+enum class FailureKind {
+    Other,
+    NotFound,    // what was asked for is not there: an answer, not a fault
+    Unsupported, // the target cannot take what was asked, so no other road is tried
+};
+
 // The outcome of a step that can fail: success, or failure with a message for the log.
 class [[nodiscard]] Status
 {
 public:
-    static Status success() { return Status(true, QString()); }
-    static Status failure(const QString &message) { return Status(false, message); }
+    static Status success() { return Status(true, QString(), FailureKind::Other); }
+    static Status failure(const QString &message, FailureKind kind = FailureKind::Other)
+    {
+        return Status(false, message, kind);
+    }
 
     bool ok() const { return m_ok; }
     const QString &error() const { return m_error; }
+    // The kind of the failure; Other for a success.
+    FailureKind kind() const { return m_kind; }
 
 private:
-    Status(bool ok, const QString &error) : m_ok(ok), m_error(error) {}
+    Status(bool ok, const QString &error, FailureKind kind) : m_ok(ok), m_error(error), m_kind(kind) {}
 
     bool m_ok = false;
     QString m_error;
+    FailureKind m_kind = FailureKind::Other;
 };
 
 // A value, or the reason there is none.
@@ -30,13 +43,17 @@ class [[nodiscard]] Result
 {
 public:
     static Result success(T value) { return Result(std::move(value)); }
-    static Result failure(const QString &message) { return Result(Status::failure(message)); }
-    static Result failure(const Status &status) { return Result(Status::failure(status.error())); }
+    static Result failure(const QString &message, FailureKind kind = FailureKind::Other)
+    {
+        return Result(Status::failure(message, kind));
+    }
+    static Result failure(const Status &status) { return Result(Status::failure(status.error(), status.kind())); }
 
     bool ok() const { return m_value.has_value(); }
     const T &value() const { return *m_value; }
     T &value() { return *m_value; }
     const QString &error() const { return m_status.error(); }
+    FailureKind kind() const { return m_status.kind(); }
     const Status &status() const { return m_status; }
 
 private:

@@ -73,13 +73,13 @@ bool TiffReader::open(const QString &path)
     m_messages->errors.clear();
     m_messages->errorCount = 0;
 
-    QString refused;
-    const int fd = openinput(path, &refused);
-    if (fd < 0) {
-        m_messages->all << refused;
-        m_messages->errors << refused;
+    const Result<int> opened = openinput(path);
+    if (!opened.ok()) {
+        m_messages->all << opened.error();
+        m_messages->errors << opened.error();
         return false;
     }
+    const int fd = opened.value();
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     if (!options) {
         ::close(fd);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace sorrelin;
@@ -18,18 +19,21 @@ TEST(OutputNames, PdfOutputTakesTheFirstFreeName)
     ASSERT_TRUE(fx::writeBytes(dir.filePath("scan.PDF"), "input"));
     ASSERT_TRUE(fx::writeBytes(dir.filePath("scan_1.PDF"), "earlier output"));
 
-    const ClaimedOutput first = claimpdfoutput(dir.path(), "scan");
-    ASSERT_TRUE(first.ok()) << first.error.toStdString();
-    EXPECT_EQ(first.name, "scan_2.PDF");
-    EXPECT_TRUE(QFileInfo::exists(first.path));
-    const ClaimedOutput second = claimpdfoutput(dir.path(), "scan");
-    EXPECT_EQ(second.name, "scan_3.PDF");
+    const Result<ClaimedOutput> first = claimpdfoutput(dir.path(), "scan");
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    EXPECT_EQ(first.value().name, "scan_2.PDF");
+    EXPECT_TRUE(QFileInfo::exists(first.value().path));
+    const Result<ClaimedOutput> second = claimpdfoutput(dir.path(), "scan");
+    ASSERT_TRUE(second.ok()) << second.error().toStdString();
+    EXPECT_EQ(second.value().name, "scan_3.PDF");
 
     QFile input(dir.filePath("scan.PDF"));
     ASSERT_TRUE(input.open(QIODevice::ReadOnly));
     EXPECT_EQ(input.readAll(), "input"); // never touched
 
-    EXPECT_EQ(claimpdfoutput(dir.path(), "fresh").name, "fresh.PDF");
+    const Result<ClaimedOutput> fresh = claimpdfoutput(dir.path(), "fresh");
+    ASSERT_TRUE(fresh.ok()) << fresh.error().toStdString();
+    EXPECT_EQ(fresh.value().name, "fresh.PDF");
     EXPECT_FALSE(claimpdfoutput(dir.filePath("missing"), "x").ok());
 }
 
@@ -37,8 +41,12 @@ TEST(OutputNames, TwoWorkersNeverClaimTheSameName)
 {
     QTemporaryDir dir;
     QString a, b;
-    std::thread t1([&] { a = claimpdfoutput(dir.path(), "same").name; });
-    std::thread t2([&] { b = claimpdfoutput(dir.path(), "same").name; });
+    auto claimname = [&](QString &name) {
+        const Result<ClaimedOutput> claimed = claimpdfoutput(dir.path(), "same");
+        name = claimed.ok() ? claimed.value().name : QString();
+    };
+    std::thread t1(claimname, std::ref(a));
+    std::thread t2(claimname, std::ref(b));
     t1.join();
     t2.join();
     EXPECT_NE(a, b);
@@ -65,20 +73,26 @@ TEST(OutputNames, PageFoldersOfOneRunNeverShareAName)
     QTemporaryDir dir;
     const QString out = dir.filePath("out");
     PageFolders folders;
-    const QString first = folders.claim(out, "scan");
+    const Result<QString> claimed = folders.claim(out, "scan");
+    ASSERT_TRUE(claimed.ok()) << claimed.error().toStdString();
+    const QString first = claimed.value();
     EXPECT_EQ(first, QDir::cleanPath(out + "/scan") + "/");
     EXPECT_TRUE(QFileInfo(first).isDir());
 
     ASSERT_TRUE(QDir(out).mkdir("scan_1")); // left by someone else
-    EXPECT_EQ(folders.claim(out, "scan"), QDir::cleanPath(out + "/scan_2") + "/");
+    const Result<QString> second = folders.claim(out, "scan");
+    ASSERT_TRUE(second.ok()) << second.error().toStdString();
+    EXPECT_EQ(second.value(), QDir::cleanPath(out + "/scan_2") + "/");
 
     // A folder of an earlier run is reused by the first row of a new run.
     PageFolders nextRun;
-    EXPECT_EQ(nextRun.claim(out, "scan"), first);
+    const Result<QString> reused = nextRun.claim(out, "scan");
+    ASSERT_TRUE(reused.ok()) << reused.error().toStdString();
+    EXPECT_EQ(reused.value(), first);
 
-    QString error;
     for (const char *bad : {"", ".", "..", "a/b"}) {
-        EXPECT_TRUE(folders.claim(out, QString::fromUtf8(bad), &error).isEmpty()) << bad;
-        EXPECT_FALSE(error.isEmpty());
+        const Result<QString> refused = folders.claim(out, QString::fromUtf8(bad));
+        EXPECT_FALSE(refused.ok()) << bad;
+        EXPECT_FALSE(refused.error().isEmpty()) << bad;
     }
 }

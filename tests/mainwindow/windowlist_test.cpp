@@ -430,10 +430,10 @@ TEST(Bookmark, WriteFailureIsReported)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(fx::writeBytes(dir.filePath("file"), "x"));
-    QString error;
-    EXPECT_FALSE(writebookmark(dir.filePath("file/sub"), "/tmp", &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(writebookmark(dir.filePath("new/deeper"), "/tmp/out", &error));
+    const Status refused = writebookmark(dir.filePath("file/sub"), "/tmp");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.error().isEmpty());
+    EXPECT_TRUE(writebookmark(dir.filePath("new/deeper"), "/tmp/out").ok());
     EXPECT_EQ(fx::fileBytes(dir.filePath("new/deeper/scopedfolder.sf")), "/tmp/out");
 }
 

@@ -55,7 +55,7 @@ TEST(ProfileCommands, SaveAsksInTheDocumentsFolderAndSaysSavedOnceWritten)
     EXPECT_EQ(dialogs.messages, QStringList{"Settings File mine.wbx Saved"});
 
     OptionSet back;
-    ASSERT_TRUE(readProfileFile(dir.filePath("mine.wbx"), back));
+    ASSERT_TRUE(readProfileFile(dir.filePath("mine.wbx"), back).ok());
     EXPECT_EQ(back.pdftitle, "Title");
 }
 
@@ -90,7 +90,7 @@ TEST(ProfileCommands, AFullDiskKeepsTheEarlierProfileAndSaysWhy)
     earlier.pdftitle = QStringLiteral("Earlier");
     for (const bool secret : {false, true}) {
         const QString path = full.path(secret ? "secret.wbx" : "mine.wbx");
-        ASSERT_TRUE(writeProfileFile(path, earlier));
+        ASSERT_TRUE(writeProfileFile(path, earlier).ok());
         const QByteArray before = fixtures::fileBytes(path);
         ASSERT_TRUE(full.fill());
         ScriptedProfileDialogs<> dialogs;

@@ -22,17 +22,17 @@ using sorrelin::fixtures::distinctOptions;
 
 namespace {
 
-bool read(const QByteArray &xml, OptionSet &options, QString *error = nullptr)
+Status read(const QByteArray &xml, OptionSet &options)
 {
     QBuffer buffer;
     buffer.setData(xml);
     buffer.open(QIODevice::ReadOnly);
-    return readProfile(buffer, options, error);
+    return readProfile(buffer, options);
 }
 
 OptionSet readInto(const QByteArray &xml, OptionSet start = OptionSet())
 {
-    EXPECT_TRUE(read(xml, start)) << xml.constData();
+    EXPECT_TRUE(read(xml, start).ok()) << xml.constData();
     return start;
 }
 
@@ -53,7 +53,7 @@ TEST(SettingsProfile, WrittenFileIsPlainXmlWithTwentyElementsInOrder)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("profile.wbx");
-    ASSERT_TRUE(writeProfileFile(path, distinctOptions()));
+    ASSERT_TRUE(writeProfileFile(path, distinctOptions()).ok());
 
     // Any XML tool opens it.
     const QString xmllint = QStandardPaths::findExecutable("xmllint");
@@ -112,13 +112,13 @@ TEST(SettingsProfile, RoundTripKeepsEverythingButOuterBlanksAndSaveIn)
     QTemporaryDir dir;
     const QString path = dir.filePath("profile.wbx");
     const OptionSet written = distinctOptions();
-    ASSERT_TRUE(writeProfileFile(path, written));
+    ASSERT_TRUE(writeProfileFile(path, written).ok());
 
     OptionSet reader; // what the controls hold when the profile is read
     reader.savein = "/kept/";
     reader.pdfpassword = "reader view";
     reader.pdffullpassword = "reader master";
-    ASSERT_TRUE(readProfileFile(path, reader));
+    ASSERT_TRUE(readProfileFile(path, reader).ok());
 
     OptionSet expected = written;
     expected.pdfauthor = "Ann";
@@ -134,8 +134,8 @@ TEST(SettingsProfile, RoundTripKeepsEverythingButOuterBlanksAndSaveIn)
     OptionSet noPasswords = written;
     noPasswords.pdfpassword = "  ";
     noPasswords.pdffullpassword.clear();
-    ASSERT_TRUE(writeProfileFile(path, noPasswords));
-    ASSERT_TRUE(readProfileFile(path, reader));
+    ASSERT_TRUE(writeProfileFile(path, noPasswords).ok());
+    ASSERT_TRUE(readProfileFile(path, reader).ok());
     EXPECT_EQ(reader.pdfpassword, "view pw");
     EXPECT_EQ(reader.pdffullpassword, QString::fromUtf8("m\u00e4ster"));
 }
@@ -152,18 +152,18 @@ TEST(SettingsProfile, ProfileHoldingAPasswordIsReadableByItsOwnerOnly)
     OptionSet plain = distinctOptions();
     plain.pdfpassword.clear();
     plain.pdffullpassword = " ";
-    ASSERT_TRUE(writeProfileFile(path, plain));
+    ASSERT_TRUE(writeProfileFile(path, plain).ok());
 
     for (const auto &[view, master] : {std::pair<QString, QString>{"view", ""}, {"", "master"}}) {
         OptionSet secret = plain;
         secret.pdfpassword = view;
         secret.pdffullpassword = master;
-        ASSERT_TRUE(writeProfileFile(path, secret)); // replaces the readable one
+        ASSERT_TRUE(writeProfileFile(path, secret).ok()); // replaces the readable one
         EXPECT_EQ(mode(), 0600) << view.toStdString() << master.toStdString();
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     }
     QFile::remove(path);
-    ASSERT_TRUE(writeProfileFile(path, distinctOptions())); // a new one
+    ASSERT_TRUE(writeProfileFile(path, distinctOptions()).ok()); // a new one
     EXPECT_EQ(mode(), 0600);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"profile.wbx"});
 }
@@ -259,32 +259,33 @@ TEST(SettingsProfile, BrokenDocumentChangesNothing)
     };
     for (const QByteArray &xml : cases) {
         OptionSet o = distinctOptions();
-        QString error;
-        EXPECT_FALSE(read(xml, o, &error)) << xml.constData();
+        const Status outcome = read(xml, o);
+        EXPECT_FALSE(outcome.ok()) << xml.constData();
         EXPECT_EQ(o, distinctOptions()) << xml.constData();
-        EXPECT_TRUE(error.startsWith("it is not a well-formed settings profile (line ")) << error.toStdString();
+        EXPECT_TRUE(outcome.error().startsWith("it is not a well-formed settings profile (line "))
+            << outcome.error().toStdString();
     }
 
     QTemporaryDir dir;
     OptionSet o = distinctOptions();
-    QString error;
-    EXPECT_FALSE(readProfileFile(dir.filePath("missing.wbx"), o, &error));
-    EXPECT_TRUE(error.startsWith("the file cannot be read")) << error.toStdString();
-    EXPECT_FALSE(readProfileFile(dir.path(), o, &error)); // a folder
+    const Status missing = readProfileFile(dir.filePath("missing.wbx"), o);
+    EXPECT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().startsWith("the file cannot be read")) << missing.error().toStdString();
+    EXPECT_FALSE(readProfileFile(dir.path(), o).ok()); // a folder
     EXPECT_EQ(o, distinctOptions());
 }
 
 TEST(SettingsProfile, FailedWriteSaysWhy)
 {
     QTemporaryDir dir;
-    QString error;
-    EXPECT_FALSE(writeProfileFile(dir.filePath("no such folder/profile.wbx"), OptionSet(), &error));
-    EXPECT_FALSE(error.isEmpty());
-    error.clear();
-    EXPECT_FALSE(writeProfileFile(dir.path(), OptionSet(), &error)); // a folder is no file
-    EXPECT_FALSE(error.isEmpty());
+    const Status noFolder = writeProfileFile(dir.filePath("no such folder/profile.wbx"), OptionSet());
+    EXPECT_FALSE(noFolder.ok());
+    EXPECT_FALSE(noFolder.error().isEmpty());
+    const Status folder = writeProfileFile(dir.path(), OptionSet()); // a folder is no file
+    EXPECT_FALSE(folder.ok());
+    EXPECT_FALSE(folder.error().isEmpty());
     // The same with passwords: nothing is left behind.
-    EXPECT_FALSE(writeProfileFile(dir.filePath("no such folder/profile.wbx"), distinctOptions(), &error));
-    EXPECT_FALSE(writeProfileFile(dir.path(), distinctOptions(), &error));
+    EXPECT_FALSE(writeProfileFile(dir.filePath("no such folder/profile.wbx"), distinctOptions()).ok());
+    EXPECT_FALSE(writeProfileFile(dir.path(), distinctOptions()).ok());
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }

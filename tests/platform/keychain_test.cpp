@@ -3,25 +3,35 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace sorrelin;
-using Status = CredentialStore::Status;
+
+namespace {
+
+bool notfound(const Result<QString> &read)
+{
+    return !read.ok() && read.kind() == FailureKind::NotFound;
+}
+
+} // namespace
 
 TEST(Keychain, WriteReadReplaceRemove)
 {
     KeychainCredentialStore store(QStringLiteral("SorrelinTest-items"));
-    EXPECT_EQ(store.read("absent").status, Status::NotFound);
+    EXPECT_TRUE(notfound(store.read("absent")));
 
     const QString texts[] = {QStringLiteral("plain"), QStringLiteral(" blanks around "), QString(),
                              QString::fromUtf8("\u00e4\u00f6\u00fc \u20ac \U0001F511")};
     for (const QString &text : texts) {
         ASSERT_TRUE(store.write("item", text).ok()) << text.toStdString();
-        const CredentialStore::Result read = store.read("item");
-        ASSERT_EQ(read.status, Status::Ok) << read.error.toStdString();
-        EXPECT_EQ(read.text, text);
+        const Result<QString> read = store.read("item");
+        ASSERT_TRUE(read.ok()) << read.error().toStdString();
+        EXPECT_EQ(read.value(), text);
     }
 
     EXPECT_TRUE(store.remove("item").ok());
-    EXPECT_EQ(store.read("item").status, Status::NotFound);
+    EXPECT_TRUE(notfound(store.read("item")));
     EXPECT_TRUE(store.remove("item").ok()); // nothing left to remove is fine
 }
 
@@ -31,8 +41,11 @@ TEST(Keychain, ItemsAreKeptApartByServiceAndKey)
     KeychainCredentialStore two(QStringLiteral("SorrelinTest-two"));
     ASSERT_TRUE(one.write("pdfpassword", "first").ok());
     ASSERT_TRUE(one.write("pdffullpassword", "second").ok());
-    EXPECT_EQ(two.read("pdfpassword").status, Status::NotFound);
-    EXPECT_EQ(one.read("pdfpassword").text, "first");
-    EXPECT_EQ(one.read("pdffullpassword").text, "second");
+    EXPECT_TRUE(notfound(two.read("pdfpassword")));
+    for (const auto &[key, text] : {std::pair{"pdfpassword", "first"}, std::pair{"pdffullpassword", "second"}}) {
+        const Result<QString> read = one.read(key);
+        ASSERT_TRUE(read.ok()) << key << ": " << read.error().toStdString();
+        EXPECT_EQ(read.value(), text);
+    }
     EXPECT_EQ(KeychainCredentialStore().service(), "Sorrelin");
 }

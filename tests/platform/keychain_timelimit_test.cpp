@@ -50,18 +50,20 @@ TEST(KeychainTimeLimit, SilentServiceFailsWithinTheLimitAndLaterCallsFailAtOnce)
         ASSERT_TRUE(bus.registerService("org.freedesktop.secrets"));
 
         KeychainCredentialStore store(QStringLiteral("SorrelinTest-silent"), std::chrono::milliseconds(300));
-        const CredentialStore::Result first = store.read("pdfpassword");
-        EXPECT_EQ(first.status, CredentialStore::Status::Failed);
-        EXPECT_TRUE(first.error.contains("did not answer within 300 ms")) << first.error.toStdString();
+        const Result<QString> first = store.read("pdfpassword");
+        EXPECT_FALSE(first.ok());
+        EXPECT_EQ(first.kind(), FailureKind::Other);
+        EXPECT_TRUE(first.error().contains("did not answer within 300 ms")) << first.error().toStdString();
         EXPECT_GT(service.calls.load(), 0); // the request did reach the silent service
 
         // QtKeychain runs one job at a time; the next call does not queue behind the stuck one.
         const int callsBefore = service.calls.load();
-        const CredentialStore::Result second = store.write("pdfpassword", "secret");
-        EXPECT_EQ(second.status, CredentialStore::Status::Failed);
-        EXPECT_TRUE(second.error.contains("has not answered an earlier request")) << second.error.toStdString();
+        const Status second = store.write("pdfpassword", "secret");
+        EXPECT_FALSE(second.ok());
+        EXPECT_EQ(second.kind(), FailureKind::Other);
+        EXPECT_TRUE(second.error().contains("has not answered an earlier request")) << second.error().toStdString();
         EXPECT_EQ(service.calls.load(), callsBefore);
-        EXPECT_FALSE(second.error.contains("secret"));
+        EXPECT_FALSE(second.error().contains("secret"));
         bus.unregisterObject("/", QDBusConnection::UnregisterTree);
     }
     QDBusConnection::disconnectFromBus(connectionName);
