@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace sorrelin;
     const QString path = fuzz::writeinput(QStringLiteral("input.pdf"), data, size);
-    PdfDocument::OpenResult opened = PdfDocument::open(path);
+    Result<std::shared_ptr<PdfDocument>> opened = PdfDocument::open(path);
     // The seeds' locked files open with "user"; a run opens them with its own password.
-    if (opened.locked())
+    if (opened.kind() == FailureKind::Locked)
         opened = PdfDocument::open(path, QStringLiteral("user"));
     if (!opened.ok())
         return 0;
-    (void)opened.document->needsPassword();
-    const auto &document = opened.document;
+    (void)opened.value()->needsPassword();
+    const auto &document = opened.value();
     (void)document->isEncrypted();
     (void)document->info();
     const int pages = std::min(document->pageCount(), 3);

@@ -26,18 +26,18 @@ bool RowPageAppender::appendpdfpages(const RowPages &row, PdfOutputDocument &doc
 {
     if (row.pages.isEmpty())
         return true;
-    const PdfDocument::OpenResult opened = PdfDocument::open(row.inputPath);
+    const Result<std::shared_ptr<PdfDocument>> opened = PdfDocument::open(row.inputPath);
     if (!opened.ok())
         return false;
     const bool merging = m_road == PageRoad::Merge;
     for (const qint64 page : row.pages) {
         // A page the document does not have fails before its line on both roads.
-        if (page < 1 || page > opened.document->pageCount())
+        if (page < 1 || page > opened.value()->pageCount())
             return false;
         if (!merging)
             m_state.logline(pageline(row.inputName, page));
-        const Status appended = merging ? appendmergedpdfinputpage(document, opened.document, page, m_options)
-                                        : appendpdfinputpage(document, opened.document, page, m_options);
+        const Status appended = merging ? appendmergedpdfinputpage(document, opened.value(), page, m_options)
+                                        : appendpdfinputpage(document, opened.value(), page, m_options);
         if (!appended.ok())
             return false;
         if (merging)

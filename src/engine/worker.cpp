@@ -210,12 +210,12 @@ private:
     {
         if (row.input.pages.isEmpty())
             return;
-        const PdfDocument::OpenResult opened = PdfDocument::open(row.input.inputPath);
+        const Result<std::shared_ptr<PdfDocument>> opened = PdfDocument::open(row.input.inputPath);
         if (!opened.ok()) {
             pagefailed(row);
             return;
         }
-        const std::shared_ptr<PdfDocument> input = opened.document;
+        const std::shared_ptr<PdfDocument> input = opened.value();
         PdfPageRenderer renderer(input, &m_renderer);
         const QString mask = pagenumbermask(row.input.pages);
         for (const qint64 page : row.input.pages) {

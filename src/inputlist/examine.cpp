@@ -91,14 +91,14 @@ Examination examine(const QString &name, const QString &folder, Adder adder)
             return result;
         }
     } else if (kind == InputKind::Pdf) {
-        const PdfDocument::OpenResult opened = PdfDocument::open(path);
-        if (opened.locked()) {
+        const Result<std::shared_ptr<PdfDocument>> opened = PdfDocument::open(path);
+        if (opened.kind() == FailureKind::Locked) {
             result.outcome = Examination::Locked;
             result.statusLine = name + QStringLiteral(" is a Password Locked PDF Document");
             return result;
         }
         // A file qpdf cannot read at all counts as a document without pages.
-        pages = opened.ok() ? opened.document->pageCount() : 0;
+        pages = opened.ok() ? opened.value()->pageCount() : 0;
     }
 
     result.outcome = Examination::Added;

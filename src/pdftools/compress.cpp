@@ -66,20 +66,20 @@ KeptSource keepsource(QPDF &pdf)
 }
 
 // Opens a protected source with the owner password, else with the user password.
-PdfDocument::OpenResult opensource(const QString &path, const QString &owner, const QString &user)
+Result<std::shared_ptr<PdfDocument>> opensource(const QString &path, const QString &owner, const QString &user)
 {
-    PdfDocument::OpenResult opened = PdfDocument::open(path);
-    if (!opened.locked())
+    Result<std::shared_ptr<PdfDocument>> opened = PdfDocument::open(path);
+    if (opened.kind() != FailureKind::Locked)
         return opened;
     for (const QString &password : {owner, user}) {
         if (password.isEmpty())
             continue;
-        PdfDocument::OpenResult unlocked = PdfDocument::open(path, password);
+        Result<std::shared_ptr<PdfDocument>> unlocked = PdfDocument::open(path, password);
         if (unlocked.ok())
             return unlocked;
     }
-    opened.message = QStringLiteral("Neither password opens %1").arg(path);
-    return opened;
+    return Result<std::shared_ptr<PdfDocument>>::failure(QStringLiteral("Neither password opens %1").arg(path),
+                                                         FailureKind::Locked);
 }
 
 // Writes `pdf` over the temporary file at `path` through a sink that never throws inside qpdf:
@@ -111,10 +111,10 @@ Status writetemporary(QPDF &pdf, const QString &path, const std::function<void(Q
 Status writeprotected(const QString &from, const QString &to, const KeptSource &kept, const QString &owner,
                       const QString &user)
 {
-    PdfDocument::OpenResult opened = PdfDocument::open(from);
+    Result<std::shared_ptr<PdfDocument>> opened = PdfDocument::open(from);
     if (!opened.ok())
-        return Status::failure(opened.message);
-    QPDF &pdf = *opened.document->qpdf();
+        return Status::failure(opened.error());
+    QPDF &pdf = *opened.value()->qpdf();
     if (!kept.info.empty()) {
         QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
         for (const auto &[key, value] : kept.info)
@@ -199,13 +199,13 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
         return Status::failure(run.error + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
     }
 
-    PdfDocument::OpenResult opened = opensource(src, owner, user);
+    Result<std::shared_ptr<PdfDocument>> opened = opensource(src, owner, user);
     if (!opened.ok())
-        return Status::failure(opened.message);
-    const int pages = opened.document->pageCount();
-    const bool locked = opened.document->needsPassword();
-    const KeptSource kept = keepsource(*opened.document->qpdf());
-    opened = {};
+        return Status::failure(opened.error());
+    const int pages = opened.value()->pageCount();
+    const bool locked = opened.value()->needsPassword();
+    const KeptSource kept = keepsource(*opened.value()->qpdf());
+    opened.value().reset();
 
     // An output that cannot replace the file for its size is not opened at all (at low levels
     // qf mostly gives the input's size back).
@@ -217,12 +217,12 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
         }
     }
 
-    const PdfDocument::OpenResult result = PdfDocument::open(output.path());
+    const Result<std::shared_ptr<PdfDocument>> result = PdfDocument::open(output.path());
     if (!result.ok())
-        return Status::failure(QStringLiteral("qf wrote no readable PDF: %1").arg(result.message));
-    if (result.document->pageCount() != pages)
+        return Status::failure(QStringLiteral("qf wrote no readable PDF: %1").arg(result.error()));
+    if (result.value()->pageCount() != pages)
         return Status::failure(
-            QStringLiteral("qf's output has %1 pages instead of %2").arg(result.document->pageCount()).arg(pages));
+            QStringLiteral("qf's output has %1 pages instead of %2").arg(result.value()->pageCount()).arg(pages));
 
     QString candidate = output.path();
     std::optional<TempFile> protectedOutput;
@@ -233,8 +233,9 @@ Status compress(const QString &src, const QString &dst, const QString &level, co
         const Status written = writeprotected(output.path(), protectedOutput->path(), kept, owner, user);
         if (!written.ok())
             return written;
-        const PdfDocument::OpenResult check = PdfDocument::open(protectedOutput->path(), user.isEmpty() ? owner : user);
-        if (!check.ok() || check.document->pageCount() != pages)
+        const Result<std::shared_ptr<PdfDocument>> check =
+            PdfDocument::open(protectedOutput->path(), user.isEmpty() ? owner : user);
+        if (!check.ok() || check.value()->pageCount() != pages)
             return Status::failure(QStringLiteral("The protected result cannot be read back"));
         candidate = protectedOutput->path();
     }

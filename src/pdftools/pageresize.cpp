@@ -166,10 +166,10 @@ ResizedPage resizepdfpage(const QPDFPageObjectHelper &page, int width, int heigh
 
 Status resizepdf(const QString &source, const QString &destination, int width, int height)
 {
-    PdfDocument::OpenResult opened = PdfDocument::open(source);
+    Result<std::shared_ptr<PdfDocument>> opened = PdfDocument::open(source);
     if (!opened.ok())
-        return Status::failure(opened.message);
-    const std::shared_ptr<PdfDocument> &document = opened.document;
+        return Status::failure(opened.error());
+    const std::shared_ptr<PdfDocument> &document = opened.value();
     if (document->pageCount() < 1)
         return Status::failure(QStringLiteral("%1 has no pages").arg(source));
 

@@ -29,27 +29,20 @@ bool processFile(QPDF &qpdf, const QString &path, const QString &password)
 
 } // namespace
 
-PdfDocument::OpenResult PdfDocument::open(const QString &path, const QString &password)
+Result<std::shared_ptr<PdfDocument>> PdfDocument::open(const QString &path, const QString &password)
 {
-    OpenResult result;
-    if (!QFile::exists(path)) {
-        result.message = QStringLiteral("The file does not exist");
-        return result;
-    }
+    using Opened = Result<std::shared_ptr<PdfDocument>>;
+    if (!QFile::exists(path))
+        return Opened::failure(QStringLiteral("The file does not exist"));
     auto qpdf = qpdfsupport::quietqpdf();
     try {
         processFile(*qpdf, path, password);
     } catch (const QPDFExc &e) {
-        if (e.getErrorCode() == qpdf_e_password) {
-            result.status = OpenStatus::Locked;
-            result.message = QStringLiteral("The document needs a password");
-        } else {
-            result.message = QString::fromStdString(e.getMessageDetail());
-        }
-        return result;
+        if (e.getErrorCode() == qpdf_e_password)
+            return Opened::failure(QStringLiteral("The document needs a password"), FailureKind::Locked);
+        return Opened::failure(QString::fromStdString(e.getMessageDetail()));
     } catch (const std::exception &e) {
-        result.message = QString::fromUtf8(e.what());
-        return result;
+        return Opened::failure(QString::fromUtf8(e.what()));
     }
 
     std::shared_ptr<PdfDocument> doc(new PdfDocument);
@@ -69,9 +62,7 @@ PdfDocument::OpenResult PdfDocument::open(const QString &path, const QString &pa
     } catch (const std::exception &) {
         doc->m_needsPassword = true;
     }
-    result.status = OpenStatus::Ok;
-    result.document = std::move(doc);
-    return result;
+    return Opened::success(std::move(doc));
 }
 
 bool PdfDocument::isEncrypted() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QMap>
 #include <QString>
 
@@ -11,30 +13,15 @@
 
 namespace sorrelin {
 
-// A PDF document opened through qpdf. Opening never throws: the outcome says whether the
-// file opened, needs a password, or could not be read at all.
+// A PDF document opened through qpdf.
 class PdfDocument
 {
 public:
-    enum class OpenStatus {
-        Ok,
-        Locked, // needs an open (user) password, and none or the wrong one was given
-        Failed, // not readable as a PDF (missing, damaged beyond repair, not a PDF)
-    };
-
-    struct OpenResult
-    {
-        OpenStatus status = OpenStatus::Failed;
-        QString message;
-        std::shared_ptr<PdfDocument> document;
-
-        bool ok() const { return status == OpenStatus::Ok; }
-        bool locked() const { return status == OpenStatus::Locked; }
-    };
-
-    // Opens `path`; `password` may be the user or the owner password. qpdf's own warnings
-    // are kept, never printed.
-    static OpenResult open(const QString &path, const QString &password = QString());
+    // Opens `path`; `password` may be the user or the owner password. Never throws. A failure
+    // is Locked when the file needs an open (user) password and none or the wrong one was
+    // given; any other failure means it is not readable as a PDF (missing, damaged beyond
+    // repair, not a PDF). qpdf's own warnings are kept, never printed.
+    static Result<std::shared_ptr<PdfDocument>> open(const QString &path, const QString &password = QString());
 
     // Whether the file is encrypted at all (also when it opened without a password).
     bool isEncrypted() const;

@@ -11,6 +11,7 @@ namespace sorrelin {
 enum class FailureKind {
     Other,
     NotFound,    // what was asked for is not there: an answer, not a fault
+    Locked,      // it needs a password, and none or the wrong one was given
     Unsupported, // the target cannot take what was asked, so no other road is tried
 };
 
@@ -52,6 +53,8 @@ public:
     bool ok() const { return m_value.has_value(); }
     const T &value() const { return *m_value; }
     T &value() { return *m_value; }
+    // The value, or `fallback` when there is none.
+    T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
     const QString &error() const { return m_status.error(); }
     FailureKind kind() const { return m_status.kind(); }
     const Status &status() const { return m_status; }

@@ -45,10 +45,10 @@ QSize renderedsize(QSizeF points, const RenderLimits &limits)
 PageRender renderpdfpage(const QString &path, int index, const RenderLimits &limits, const std::atomic<bool> *cancel)
 {
     try {
-        const PdfDocument::OpenResult opened = PdfDocument::open(path);
+        const Result<std::shared_ptr<PdfDocument>> opened = PdfDocument::open(path);
         if (!opened.ok())
-            return failed(opened.message.isEmpty() ? QStringLiteral("The PDF cannot be opened") : opened.message);
-        const auto &document = opened.document;
+            return failed(opened.error().isEmpty() ? QStringLiteral("The PDF cannot be opened") : opened.error());
+        const auto &document = opened.value();
         if (index < 0 || index >= document->pageCount())
             return failed(QStringLiteral("The PDF has no page %1").arg(index + 1), PageRender::Outcome::NoSuchPage);
 

@@ -102,10 +102,10 @@ TEST(BenchRunner, ConvertsAFolderAndListsTheFileItCouldNotRead)
         << ran.out.toStdString();
     EXPECT_FALSE(ran.out.contains("secret"));
 
-    EXPECT_TRUE(PdfDocument::open(out + "/scan.PDF").locked());
+    EXPECT_EQ(PdfDocument::open(out + "/scan.PDF").kind(), FailureKind::Locked);
     const auto opened = PdfDocument::open(out + "/scan.PDF", "owner secret");
     ASSERT_TRUE(opened.ok());
-    EXPECT_EQ(opened.document->pageCount(), 2);
+    EXPECT_EQ(opened.value()->pageCount(), 2);
 }
 
 TEST(BenchRunner, NamesAFifoItCannotAddAndConvertsTheRest)
@@ -125,7 +125,7 @@ TEST(BenchRunner, NamesAFifoItCannotAddAndConvertsTheRest)
     EXPECT_TRUE(ran.out.contains("errors: none\nrows: 1\n")) << ran.out.toStdString();
     const auto written = PdfDocument::open(out + "/scan.PDF");
     ASSERT_TRUE(written.ok());
-    EXPECT_EQ(written.document->pageCount(), 1);
+    EXPECT_EQ(written.value()->pageCount(), 1);
 }
 
 TEST(BenchRunner, ExitCodeSaysWhetherEveryInputWasConverted)

@@ -20,8 +20,8 @@ TEST(PageResizeFuzzCases, MediaBoxBeyondSixtyFourBitIntegersIsAPageError)
 {
     // 1e23 points wide: truncating that to a 64-bit integer was undefined.
     const auto opened = PdfDocument::open(fuzzcase("pdfpages-media-box-beyond-64-bit-integers.pdf"));
-    ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
-    const auto page = opened.document->page(0);
+    ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    const auto page = opened.value()->page(0);
     ASSERT_TRUE(page);
     EXPECT_EQ(pdfpagesize(*page), QSize(612, 792)); // a box beyond any page size is not usable
     try {

@@ -151,8 +151,8 @@ TEST(PageResize, ResultOutlivesTheSourceDocumentAndItsFile)
     {
         auto opened = PdfDocument::open(dir.filePath("in.pdf"));
         ASSERT_TRUE(opened.ok());
-        resized = qpdfencryptor::resizepdfpage(*opened.document->page(1), 612, 792);
-        EXPECT_EQ(opened.document->pageCount(), 3); // the caller's document keeps its pages
+        resized = qpdfencryptor::resizepdfpage(*opened.value()->page(1), 612, 792);
+        EXPECT_EQ(opened.value()->pageCount(), 3); // the caller's document keeps its pages
         ASSERT_TRUE(QFile::remove(dir.filePath("in.pdf")));
     }
     const QString out = writeAlone(*resized, dir.filePath("out.pdf"));
@@ -199,9 +199,9 @@ TEST(PageResize, WholeFileRedrawsEveryPageInOrder)
           {letter, {{0, 0, 612, 792}, {0, 0, 612, 792}}}}) {
         auto opened = PdfDocument::open(path);
         ASSERT_TRUE(opened.ok());
-        ASSERT_EQ(opened.document->pageCount(), 2);
+        ASSERT_EQ(opened.value()->pageCount(), 2);
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(numbers(opened.document->page(i)->getObjectHandle().getKey("/MediaBox")), sizes[i])
+            EXPECT_EQ(numbers(opened.value()->page(i)->getObjectHandle().getKey("/MediaBox")), sizes[i])
                 << path.toStdString() << " page " << i + 1;
     }
     EXPECT_EQ(ck::pdfText(letter).count("Page 1"), 2);

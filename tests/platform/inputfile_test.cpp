@@ -53,8 +53,8 @@ const InputReader readers[] = {
      }},
     {"PdfDocument", ".pdf",
      [](const QString &path) {
-         const PdfDocument::OpenResult opened = PdfDocument::open(path);
-         return opened.ok() ? Reading() : Reading(opened.message);
+         const Result<std::shared_ptr<PdfDocument>> opened = PdfDocument::open(path);
+         return opened.ok() ? Reading() : Reading(opened.error());
      }},
     {"jpegheader", ".jpg", [](const QString &path) { return resultof(jpegheader(path)); }},
     {"decodejpeg", ".jpg", [](const QString &path) { return resultof(decodejpeg(path)); }},

@@ -71,8 +71,8 @@ Written contentsof(const QString &path, const QString &password)
     const auto opened = PdfDocument::open(path, password);
     if (!opened.ok())
         return written;
-    for (int i = 0; i < opened.document->pageCount(); ++i) {
-        QPDFPageObjectHelper page = *opened.document->page(i);
+    for (int i = 0; i < opened.value()->pageCount(); ++i) {
+        QPDFPageObjectHelper page = *opened.value()->page(i);
         auto image = page.getImages().begin()->second;
         std::string dict;
         for (const auto &key : image.getDict().getKeys())
@@ -85,7 +85,7 @@ Written contentsof(const QString &path, const QString &password)
         const auto drawn = page.getObjectHandle().getKey("/Contents").getStreamData(qpdf_dl_generalized);
         written.contents.push_back(std::string(reinterpret_cast<const char *>(drawn->getBuffer()), drawn->getSize()));
     }
-    written.info = opened.document->qpdf()->getTrailer().getKey("/Info").unparseResolved();
+    written.info = opened.value()->qpdf()->getTrailer().getKey("/Info").unparseResolved();
     return written;
 }
 
@@ -129,8 +129,9 @@ TEST(PdfAppendTest, PagesAppendedToTheWrittenFileMatchAWholeWrite)
             EXPECT_TRUE(pc::qpdfCheck(appended, c.opener)) << page;
             const auto opened = PdfDocument::open(appended, c.opener);
             ASSERT_TRUE(opened.ok()) << page;
-            EXPECT_EQ(opened.document->pageCount(), page);
-            EXPECT_EQ(PdfDocument::open(appended).locked(), *c.opener != 0 && c.security.userPassword.size() > 0);
+            EXPECT_EQ(opened.value()->pageCount(), page);
+            EXPECT_EQ(PdfDocument::open(appended).kind() == FailureKind::Locked,
+                      *c.opener != 0 && c.security.userPassword.size() > 0);
             if (!c.security.ownerPassword.isEmpty()) {
                 const QString shown = pc::showEncryption(appended, c.opener);
                 EXPECT_TRUE(shown.contains("R = 6")) << shown.toStdString();
@@ -158,7 +159,7 @@ TEST(PdfAppendTest, AnythingButNewPagesOnTheSameFileWritesItWhole)
     QTemporaryDir dir;
     const QString out = dir.filePath("out.pdf");
     ASSERT_TRUE(fx::writePdf(dir.filePath("input.pdf"), {.pages = 1, .annotated = true}));
-    const auto input = PdfDocument::open(dir.filePath("input.pdf")).document;
+    const auto input = PdfDocument::open(dir.filePath("input.pdf")).valueOr(nullptr);
     {
         // The same page in a document of a later version, which the written header does not allow.
         const QByteArray newerName = QFile::encodeName(dir.filePath("newer.pdf")); // QPDFWriter keeps the pointer
@@ -166,7 +167,7 @@ TEST(PdfAppendTest, AnythingButNewPagesOnTheSameFileWritesItWhole)
         newer.setMinimumPDFVersion("1.7");
         newer.write();
     }
-    const auto later = PdfDocument::open(dir.filePath("newer.pdf")).document;
+    const auto later = PdfDocument::open(dir.filePath("newer.pdf")).valueOr(nullptr);
     const Picture picture = pictures()[1];
     const PdfSecurity plain;
 
@@ -225,7 +226,7 @@ TEST(PdfAppendTest, AnythingButNewPagesOnTheSameFileWritesItWhole)
         EXPECT_EQ(document.appendedOnDisk(), step.appends);
         const QString opener = step.security.userPassword;
         EXPECT_TRUE(pc::qpdfCheck(out, opener));
-        EXPECT_EQ(PdfDocument::open(out, opener).document->pageCount(), pages);
+        EXPECT_EQ(PdfDocument::open(out, opener).valueOr(nullptr)->pageCount(), pages);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"input.pdf", "newer.pdf", "out.pdf"}));
@@ -243,7 +244,7 @@ TEST(PdfAppendTest, TheSwitchForTestsMakesEveryWriteWhole)
         EXPECT_FALSE(document.appendedOnDisk());
     }
     PdfOutputDocument::setappendsfortests(true);
-    EXPECT_EQ(PdfDocument::open(out).document->pageCount(), 2);
+    EXPECT_EQ(PdfDocument::open(out).valueOr(nullptr)->pageCount(), 2);
 }
 
 namespace {

@@ -17,14 +17,14 @@ TEST_F(PdfDocumentTest, OpensPlainDocumentWithPagesAndInformation)
 {
     ASSERT_TRUE(fx::writePdf(path("three.pdf"), {.pages = 3, .title = QStringLiteral("Quarterly – Ü")}));
     auto opened = PdfDocument::open(path("three.pdf"));
-    ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
-    EXPECT_FALSE(opened.document->isEncrypted());
-    EXPECT_FALSE(opened.document->needsPassword());
-    EXPECT_EQ(opened.document->pageCount(), 3);
-    EXPECT_TRUE(opened.document->page(2).has_value());
-    EXPECT_FALSE(opened.document->page(3).has_value());
-    EXPECT_FALSE(opened.document->page(-1).has_value());
-    EXPECT_EQ(opened.document->info().value(QStringLiteral("Title")), QStringLiteral("Quarterly – Ü"));
+    ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    EXPECT_FALSE(opened.value()->isEncrypted());
+    EXPECT_FALSE(opened.value()->needsPassword());
+    EXPECT_EQ(opened.value()->pageCount(), 3);
+    EXPECT_TRUE(opened.value()->page(2).has_value());
+    EXPECT_FALSE(opened.value()->page(3).has_value());
+    EXPECT_FALSE(opened.value()->page(-1).has_value());
+    EXPECT_EQ(opened.value()->info().value(QStringLiteral("Title")), QStringLiteral("Quarterly – Ü"));
 }
 
 TEST_F(PdfDocumentTest, DocumentWithOpenPasswordIsLockedUntilAPasswordOpensIt)
@@ -32,16 +32,16 @@ TEST_F(PdfDocumentTest, DocumentWithOpenPasswordIsLockedUntilAPasswordOpensIt)
     ASSERT_TRUE(fx::writePdf(path("locked.pdf"), {.pages = 2, .userPassword = "user pw", .ownerPassword = "owner pw"}));
 
     auto noPassword = PdfDocument::open(path("locked.pdf"));
-    EXPECT_TRUE(noPassword.locked());
-    EXPECT_EQ(noPassword.document, nullptr);
-    EXPECT_TRUE(PdfDocument::open(path("locked.pdf"), "wrong").locked());
+    EXPECT_FALSE(noPassword.ok());
+    EXPECT_EQ(noPassword.kind(), FailureKind::Locked);
+    EXPECT_EQ(PdfDocument::open(path("locked.pdf"), "wrong").kind(), FailureKind::Locked);
 
     for (const char *password : {"user pw", "owner pw"}) {
         auto opened = PdfDocument::open(path("locked.pdf"), password);
         ASSERT_TRUE(opened.ok()) << password;
-        EXPECT_TRUE(opened.document->isEncrypted());
-        EXPECT_TRUE(opened.document->needsPassword());
-        EXPECT_EQ(opened.document->pageCount(), 2);
+        EXPECT_TRUE(opened.value()->isEncrypted());
+        EXPECT_TRUE(opened.value()->needsPassword());
+        EXPECT_EQ(opened.value()->pageCount(), 2);
     }
 }
 
@@ -50,8 +50,8 @@ TEST_F(PdfDocumentTest, OwnerPasswordOnlyDocumentOpensWithoutPassword)
     ASSERT_TRUE(fx::writePdf(path("restricted.pdf"), {.pages = 1, .ownerPassword = "owner pw"}));
     auto opened = PdfDocument::open(path("restricted.pdf"));
     ASSERT_TRUE(opened.ok());
-    EXPECT_TRUE(opened.document->isEncrypted());
-    EXPECT_FALSE(opened.document->needsPassword());
+    EXPECT_TRUE(opened.value()->isEncrypted());
+    EXPECT_FALSE(opened.value()->needsPassword());
 }
 
 TEST_F(PdfDocumentTest, UnreadableFilesFailWithoutThrowing)
@@ -60,8 +60,9 @@ TEST_F(PdfDocumentTest, UnreadableFilesFailWithoutThrowing)
     ASSERT_TRUE(fx::writeBytes(path("empty.pdf"), ""));
     for (const char *name : {"text.pdf", "empty.pdf", "missing.pdf"}) {
         auto opened = PdfDocument::open(path(name));
-        EXPECT_EQ(opened.status, PdfDocument::OpenStatus::Failed) << name;
-        EXPECT_FALSE(opened.message.isEmpty()) << name;
+        EXPECT_FALSE(opened.ok()) << name;
+        EXPECT_EQ(opened.kind(), FailureKind::Other) << name;
+        EXPECT_FALSE(opened.error().isEmpty()) << name;
     }
 }
 
@@ -75,9 +76,9 @@ TEST_F(PdfDocumentTest, TruncatedDocumentIsRepairedOrRefused)
 
     auto opened = PdfDocument::open(path("cut.pdf"));
     if (opened.ok()) {
-        EXPECT_LE(opened.document->pageCount(), 3);
-        EXPECT_FALSE(opened.document->takeWarnings().isEmpty());
+        EXPECT_LE(opened.value()->pageCount(), 3);
+        EXPECT_FALSE(opened.value()->takeWarnings().isEmpty());
     } else {
-        EXPECT_EQ(opened.status, PdfDocument::OpenStatus::Failed);
+        EXPECT_EQ(opened.kind(), FailureKind::Other);
     }
 }

@@ -72,13 +72,13 @@ TEST_F(PdfPageCheckTest, APageTreeEntryThatIsNoPageCannotBeReadNorCopied)
         SCOPED_TRACE(kid);
         ASSERT_TRUE(fx::writeDamagedKidPdf(path("damaged-kid.pdf"), kid));
         const auto opened = PdfDocument::open(path("damaged-kid.pdf"));
-        ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
-        ASSERT_EQ(opened.document->pageCount(), 2); // qpdf lists the entry
-        EXPECT_TRUE(usablepdfpage(*opened.document, 0).ok());
-        EXPECT_EQ(usablepdfpage(*opened.document, 1).error().toStdString(), "Page 2 cannot be read");
-        EXPECT_FALSE(opened.document->page(1).has_value());
+        ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+        ASSERT_EQ(opened.value()->pageCount(), 2); // qpdf lists the entry
+        EXPECT_TRUE(usablepdfpage(*opened.value(), 0).ok());
+        EXPECT_EQ(usablepdfpage(*opened.value(), 1).error().toStdString(), "Page 2 cannot be read");
+        EXPECT_FALSE(opened.value()->page(1).has_value());
         PdfOutputDocument output;
-        EXPECT_FALSE(output.appendPage(opened.document, 1).ok());
+        EXPECT_FALSE(output.appendPage(opened.value(), 1).ok());
         EXPECT_EQ(output.pageCount(), 0);
     }
 }
@@ -111,15 +111,15 @@ TEST_F(PdfPageCheckTest, AMediaBoxBeyondAnyPageIsTooLarge)
         const QString file = path(QString::fromUtf8(c.trap) + QStringLiteral(".pdf"));
         ASSERT_TRUE(writeonepage(file, c.page, c.pages, c.more));
         const auto opened = PdfDocument::open(file);
-        ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
-        const auto usable = usablepdfpage(*opened.document, 0);
+        ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+        const auto usable = usablepdfpage(*opened.value(), 0);
         EXPECT_EQ(usable.ok(), c.error == nullptr);
         EXPECT_EQ(usable.error().toStdString(), c.error ? c.error : "");
     }
 
     ASSERT_TRUE(writeinobjectstream(path("huge-integer-in-object-stream.pdf")));
     const auto opened = PdfDocument::open(path("huge-integer-in-object-stream.pdf"));
-    ASSERT_TRUE(opened.ok()) << opened.message.toStdString();
-    EXPECT_EQ(usablepdfpage(*opened.document, 0).error().toStdString(), kBoxTooLarge);
-    EXPECT_EQ(usablepdfpage(*opened.document, 1).error().toStdString(), "The document has no page 2");
+    ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    EXPECT_EQ(usablepdfpage(*opened.value(), 0).error().toStdString(), kBoxTooLarge);
+    EXPECT_EQ(usablepdfpage(*opened.value(), 1).error().toStdString(), "The document has no page 2");
 }

@@ -29,8 +29,8 @@ protected:
     {
         EXPECT_TRUE(fx::writeBoxedPdf(path(name), pages, parent));
         auto opened = PdfDocument::open(path(name));
-        EXPECT_TRUE(opened.ok()) << opened.message.toStdString();
-        return opened.document;
+        EXPECT_TRUE(opened.ok()) << opened.error().toStdString();
+        return opened.value();
     }
 };
 
@@ -117,7 +117,7 @@ TEST_F(PdfRenderTest, PagesOfALockedDocumentRenderWithThePasswordItWasOpenedWith
                      {.pages = 2, .width = 300, .height = 200, .userPassword = "secret", .ownerPassword = "owner"}));
     auto opened = PdfDocument::open(path("locked.pdf"), "secret");
     ASSERT_TRUE(opened.ok());
-    PdfPageRenderer renderer(opened.document);
+    PdfPageRenderer renderer(opened.value());
     for (int index : {1, 0}) {
         const auto rendered = renderer.render(index);
         ASSERT_TRUE(rendered.ok()) << rendered.error().toStdString();
@@ -171,7 +171,7 @@ TEST_F(PdfRenderTest, WorkersRenderTheirOwnDocumentsAtTheSameTime)
     ASSERT_TRUE(fx::writePdf(path("a.pdf"), {.pages = 6, .width = 200, .height = 150}));
     ASSERT_TRUE(fx::writePdf(path("b.pdf"), {.pages = 6, .width = 150, .height = 200}));
     const auto reference = [&](const QString &name) {
-        PdfPageRenderer renderer(PdfDocument::open(path(name)).document);
+        PdfPageRenderer renderer(PdfDocument::open(path(name)).valueOr(nullptr));
         std::vector<QImage> images;
         for (int i = 0; i < 6; ++i)
             images.push_back(renderer.render(i).value().image());
@@ -182,7 +182,7 @@ TEST_F(PdfRenderTest, WorkersRenderTheirOwnDocumentsAtTheSameTime)
 
     std::vector<QImage> gotA, gotB;
     const auto work = [&](const QString &name, std::vector<QImage> &out) {
-        PdfPageRenderer renderer(PdfDocument::open(path(name)).document);
+        PdfPageRenderer renderer(PdfDocument::open(path(name)).valueOr(nullptr));
         for (int round = 0; round < 3; ++round)
             for (int i = 0; i < 6; ++i) {
                 auto rendered = renderer.render(i);

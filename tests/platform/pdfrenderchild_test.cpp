@@ -84,7 +84,7 @@ protected:
     std::shared_ptr<PdfDocument> boxed(const QString &name, const std::vector<fx::BoxedPage> &pages)
     {
         EXPECT_TRUE(fx::writeBoxedPdf(path(name), pages));
-        return PdfDocument::open(path(name)).document;
+        return PdfDocument::open(path(name)).valueOr(nullptr);
     }
     std::shared_ptr<PdfDocument> redcorner(const QString &name, const std::string &mediaBox, int side)
     {
@@ -213,7 +213,7 @@ TEST_F(PdfRenderChildTest, AMislabelledImageFailsThePageWithinItsBounds)
 {
     const auto write = [&](const QString &name, const char *filter, int bits) {
         EXPECT_TRUE(fx::writeJpegImagePdf(path(name), filter, bits));
-        return PdfDocument::open(path(name)).document;
+        return PdfDocument::open(path(name)).valueOr(nullptr);
     };
     auto hostile = write("hostile.pdf", "/JBIG2Decode", 1);
     ASSERT_TRUE(hostile);
@@ -341,7 +341,7 @@ TEST_F(PdfRenderChildTest, ARowOfPagesSharesOneRendererAndAFailingPageCostsThatP
     ASSERT_TRUE(fx::writeJpegImagePdf(path("hostile.pdf"), "/JBIG2Decode", 1));
     ASSERT_TRUE(joinpages(path("row.pdf"), {path("good.pdf"), path("good.pdf"), path("hostile.pdf"), path("good.pdf"),
                                             path("good.pdf")}));
-    auto document = PdfDocument::open(path("row.pdf")).document;
+    auto document = PdfDocument::open(path("row.pdf")).valueOr(nullptr);
     ASSERT_TRUE(document);
     {
         PdfPageRenderer renderer(document);
@@ -380,8 +380,8 @@ TEST_F(PdfRenderChildTest, DocumentsShareOneRendererAndAFailingPageCostsTheNextD
     const QString odd = QString::fromUtf8("-odd\nname 'ü' \"$(x)\".pdf");
     ASSERT_TRUE(joinpages(path("first.pdf"), {path("good.pdf"), path("hostile.pdf"), path("good.pdf")}));
     ASSERT_TRUE(joinpages(path(odd), {path("good.pdf"), path("good.pdf")}));
-    auto first = PdfDocument::open(path("first.pdf")).document;
-    auto second = PdfDocument::open(path(odd)).document;
+    auto first = PdfDocument::open(path("first.pdf")).valueOr(nullptr);
+    auto second = PdfDocument::open(path(odd)).valueOr(nullptr);
     ASSERT_TRUE(first && second);
 
     PdfRenderSession session;

@@ -310,7 +310,7 @@ TEST_F(PdfWriterTest, PasswordsEncryptWithAes256AndTheAskedPermissions)
                 pc::showEncryption(out, c.security.ownerPassword).contains("Supplied password is owner password"));
         }
         if (!opener.isEmpty()) {
-            EXPECT_TRUE(PdfDocument::open(out).locked());
+            EXPECT_EQ(PdfDocument::open(out).kind(), FailureKind::Locked);
             // Without an owner password of its own, the file still keeps its restrictions.
             EXPECT_FALSE(pc::showEncryption(out, QString()).contains("Supplied password is owner password"));
             EXPECT_FALSE(pc::showEncryption(out, opener).contains("owner password"));
@@ -333,7 +333,7 @@ TEST_F(PdfWriterTest, WritingAgainReplacesTheFileWithEveryPageSoFar)
         ASSERT_TRUE(document.appendPicturePage(Picture::fromImage(colours(10, 10 * page)), 100, 100 * page).ok());
         ASSERT_TRUE(document.write(path("growing.pdf"), {"u", "o", false, false}, {}).ok());
         EXPECT_TRUE(pc::qpdfCheck(path("growing.pdf"), "u"));
-        EXPECT_EQ(PdfDocument::open(path("growing.pdf"), "u").document->pageCount(), page);
+        EXPECT_EQ(PdfDocument::open(path("growing.pdf"), "u").valueOr(nullptr)->pageCount(), page);
     }
     EXPECT_EQ(leftovers(), QStringList{"growing.pdf"});
 }
@@ -359,7 +359,7 @@ TEST_F(PdfWriterTest, RefusedOrFailedWritesLeaveThePathAsItWas)
     EXPECT_EQ(fx::fileBytes(path("input.pdf")), input);
 
     // A document pages were taken from is an input, whether or not the caller says so.
-    auto source = PdfDocument::open(path("input.pdf")).document;
+    auto source = PdfDocument::open(path("input.pdf")).valueOr(nullptr);
     ASSERT_TRUE(document.appendPage(source, 0).ok());
     EXPECT_FALSE(document.write(path("input.pdf"), {}, {}).ok());
     EXPECT_EQ(fx::fileBytes(path("input.pdf")), input);
@@ -440,8 +440,8 @@ TEST_F(PdfWriterTest, PagesOfOtherDocumentsAreCopiedAsTheyStandAndKeptAlive)
     ASSERT_TRUE(fx::writePdf(path("locked.pdf"), {.pages = 1, .userPassword = "secret", .ownerPassword = "owner"}));
     PdfOutputDocument document;
     {
-        auto three = PdfDocument::open(path("three.pdf")).document;
-        auto locked = PdfDocument::open(path("locked.pdf"), "secret").document;
+        auto three = PdfDocument::open(path("three.pdf")).valueOr(nullptr);
+        auto locked = PdfDocument::open(path("locked.pdf"), "secret").valueOr(nullptr);
         ASSERT_TRUE(three && locked);
         for (int index : {2, 0, 1, 2})
             ASSERT_TRUE(document.appendPage(three, index).ok()) << index;
@@ -510,7 +510,7 @@ TEST_F(PdfWriterTest, UnreadableSourcePagesFailAsPagesOrFailTheWrite)
         content += "0 0 1 rg " + std::to_string(i % 500) + " 10 5 5 re f\n";
     ASSERT_TRUE(fx::writeBoxedPdf(path("source.pdf"), {{.content = content}, {.content = content}}));
     PdfOutputDocument document;
-    auto source = PdfDocument::open(path("source.pdf")).document;
+    auto source = PdfDocument::open(path("source.pdf")).valueOr(nullptr);
     ASSERT_TRUE(source);
     ASSERT_TRUE(document.appendPage(source, 0).ok());
     ASSERT_TRUE(document.appendPage(source, 1).ok());

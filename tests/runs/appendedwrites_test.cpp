@@ -158,8 +158,8 @@ QStringList annotations(const QString &pdf, const QString &password)
     const auto opened = PdfDocument::open(pdf, password);
     if (!opened.ok())
         return {QStringLiteral("cannot open")};
-    for (int i = 0; i < opened.document->pageCount(); ++i) {
-        QPDFObjectHandle annots = opened.document->page(i)->getObjectHandle().getKey("/Annots");
+    for (int i = 0; i < opened.value()->pageCount(); ++i) {
+        QPDFObjectHandle annots = opened.value()->page(i)->getObjectHandle().getKey("/Annots");
         if (!annots.isArray())
             continue;
         for (QPDFObjectHandle annot : annots.aitems()) {
@@ -232,9 +232,9 @@ TEST(AppendedWrites, EachMergedRowIsAppendedAndTheMergedFileIsTheSameAsWithWhole
                 grown += header > 0 && now.size() > before.size() && now.mid(header).startsWith(before.mid(header));
                 before = now;
                 const auto opened = PdfDocument::open(out, password);
-                pages.push_back(opened.ok() ? opened.document->pageCount() : -1);
+                pages.push_back(opened.ok() ? opened.value()->pageCount() : -1);
                 sound.push_back(checks::qpdfCheck(out, password));
-                locked.push_back(PdfDocument::open(out).locked());
+                locked.push_back(PdfDocument::open(out).kind() == FailureKind::Locked);
             });
             const bool ended = f.run();
             sethandoverhook(nullptr);

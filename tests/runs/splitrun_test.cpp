@@ -32,7 +32,7 @@ QSizeF mediabox(const QString &pdf, int index, const QString &password = QString
     const auto opened = PdfDocument::open(pdf, password);
     if (!opened.ok())
         return {};
-    auto page = opened.document->page(index);
+    auto page = opened.value()->page(index);
     if (!page)
         return {};
     const auto box = page->getMediaBox().getArrayAsRectangle();
@@ -154,7 +154,7 @@ TEST(SplitRun, PasswordsAndPermissionsAreInTheFile)
 
     for (const char *name : {"a.PDF", "b.PDF"}) {
         const QString pdf = f.outPath(QString::fromUtf8(name));
-        EXPECT_TRUE(PdfDocument::open(pdf).locked()) << name;
+        EXPECT_EQ(PdfDocument::open(pdf).kind(), FailureKind::Locked) << name;
         const auto opened = PdfDocument::open(pdf, QStringLiteral("open sesame"));
         ASSERT_TRUE(opened.ok()) << name;
         EXPECT_TRUE(ck::qpdfCheck(pdf, QStringLiteral("open sesame")));
@@ -182,9 +182,9 @@ TEST(SplitRun, AfterEachPageTheFileOnDiskHoldsEveryPageSoFarEncryptedAsAsked)
             if (step != "written" && step != "recompressed")
                 return;
             const auto opened = PdfDocument::open(pdf, QString::fromUtf8(password));
-            pages.push_back(opened.ok() ? opened.document->pageCount() : -1);
+            pages.push_back(opened.ok() ? opened.value()->pageCount() : -1);
             sound.push_back(ck::qpdfCheck(pdf, QString::fromUtf8(password)));
-            locked.push_back(PdfDocument::open(pdf).locked());
+            locked.push_back(PdfDocument::open(pdf).kind() == FailureKind::Locked);
         });
         const bool ended = f.run();
         sethandoverhook(nullptr);
