@@ -4,7 +4,7 @@
 // on one core and once in chunks on the shared pool, and prints the best time of REPEAT runs
 // (5 by default) and the size of each.
 
-#include "platform/paralleldeflate.h"
+#include "imaging/paralleldeflate.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -7,15 +7,15 @@
 // event loop went without turning meanwhile (a 1 ms timer measures the gaps). Run it under a
 // display or with QT_QPA_PLATFORM=offscreen.
 
+#include "imaging/jpegcodec.h"
 #include "mainwindow/filelistview.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/scripteddialogs.h"
-#include "platform/credentialstore.h"
-#include "platform/jpegcodec.h"
-#include "platform/preferences.h"
 #include "preview/pagepreview.h"
 #include "preview/previewpane.h"
 #include "preview/previewwindow.h"
+#include "system/credentialstore.h"
+#include "system/preferences.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -19,13 +19,13 @@
 #include "options/optionset.h"
 #include "options/popuplists.h"
 #include "options/settingsprofile.h"
-#include "platform/memorytuning.h"
-#include "platform/pause.h"
-#include "platform/result.h"
-#include "platform/tempfiles.h"
 #include "runs/runcontroller.h"
 #include "runs/runstarter.h"
 #include "runs/startcheck.h"
+#include "system/memorytuning.h"
+#include "system/pause.h"
+#include "system/result.h"
+#include "system/tempfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // header and pixels of one file.
 #include "fuzzsupport.h"
 
-#include "platform/jpegcodec.h"
-#include "platform/orientation.h"
-#include "platform/pngcodec.h"
+#include "imaging/jpegcodec.h"
+#include "imaging/orientation.h"
+#include "imaging/pngcodec.h"
 
 namespace {
 

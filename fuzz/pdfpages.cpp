@@ -3,11 +3,11 @@
 // (the write reads the copied pages' streams from the input).
 #include "fuzzsupport.h"
 
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfpagecheck.h"
+#include "pdf/pdfrender.h"
+#include "pdf/pdfwriter.h"
 #include "pdftools/qpdfencryptor.h"
-#include "platform/pdfdocument.h"
-#include "platform/pdfpagecheck.h"
-#include "platform/pdfrender.h"
-#include "platform/pdfwriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

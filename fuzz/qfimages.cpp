@@ -6,7 +6,7 @@
 #include "recompress.h"
 #include "scaler.h"
 
-#include "platform/qpdfsupport.h"
+#include "pdf/qpdfsupport.h"
 
 #include <qpdf/QPDFWriter.hh>
 

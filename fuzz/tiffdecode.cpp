@@ -2,8 +2,8 @@
 // loader reads them.
 #include "fuzzsupport.h"
 
-#include "platform/orientation.h"
-#include "platform/tiffdecoder.h"
+#include "imaging/orientation.h"
+#include "imaging/tiffdecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

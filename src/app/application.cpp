@@ -5,10 +5,10 @@
 #include "app/menubar.h"
 #include "mainwindow/dialogs.h"
 #include "mainwindow/mainwindow.h"
-#include "platform/credentialstore.h"
-#include "platform/preferences.h"
-#include "platform/tempfiles.h"
 #include "runs/runstarter.h"
+#include "system/credentialstore.h"
+#include "system/preferences.h"
+#include "system/tempfiles.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -2,7 +2,7 @@
 
 #include "mainwindow/bookmark.h"
 #include "mainwindow/dialogs.h"
-#include "platform/resources.h"
+#include "system/resources.h"
 
 #include <QCoreApplication>
 #include <QDir>

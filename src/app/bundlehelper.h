@@ -9,7 +9,7 @@ class Dialogs;
 // The key of the bundle's version in its property list.
 inline const QString pappversion = QStringLiteral("CFBundleVersion");
 
-// The folder of the program's resources (platform/resources.h) and the property list in it.
+// The folder of the program's resources (system/resources.h) and the property list in it.
 QString bundlefolder();
 void setbundlefolder(const QString &folder); // empty: the resources folder
 QString bundleplist();

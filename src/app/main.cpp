@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "platform/memorytuning.h"
+#include "system/memorytuning.h"
 
 #include <QTimer>
 

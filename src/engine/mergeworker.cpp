@@ -7,8 +7,8 @@
 #include "engine/statuslines.h"
 #include "engine/writestep.h"
 #include "inputlist/pageranges.h"
-#include "platform/childprocess.h"
-#include "platform/pause.h"
+#include "system/childprocess.h"
+#include "system/pause.h"
 
 #include <QDir>
 #include <QFileInfo>

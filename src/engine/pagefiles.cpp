@@ -3,10 +3,10 @@
 #include "engine/optiontext.h"
 #include "engine/runstate.h"
 #include "engine/statuslines.h"
+#include "imaging/jpegcodec.h"
+#include "imaging/pngcodec.h"
 #include "pdftools/qpdfencryptor.h"
-#include "platform/jpegcodec.h"
-#include "platform/pause.h"
-#include "platform/pngcodec.h"
+#include "system/pause.h"
 #include "version.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/runoptions.h"
-#include "platform/picture.h"
-#include "platform/result.h"
+#include "imaging/picture.h"
+#include "system/result.h"
 
 #include <QSet>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "pagelevel.h"
 
 #include "pdftools/qpdfencryptor.h"
-#include "platform/resources.h"
+#include "system/resources.h"
 
 #include <filtersettings.h>
 #include <recompress.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/runoptions.h"
-#include "platform/pdfwriter.h"
+#include "pdf/pdfwriter.h"
 
 namespace sorrelin {
 

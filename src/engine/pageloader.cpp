@@ -1,11 +1,11 @@
 #include "pageloader.h"
 
 #include "engine/optiontext.h"
+#include "imaging/jpegcodec.h"
+#include "imaging/pngcodec.h"
+#include "imaging/tiffdecoder.h"
 #include "inputlist/filelistmodel.h"
-#include "platform/inputfile.h"
-#include "platform/jpegcodec.h"
-#include "platform/pngcodec.h"
-#include "platform/tiffdecoder.h"
+#include "system/inputfile.h"
 
 #include <QFile>
 #include <QFileInfo>

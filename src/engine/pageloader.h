@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/picture.h"
-#include "platform/result.h"
+#include "imaging/picture.h"
+#include "system/result.h"
 
 #include <QDateTime>
 #include <QString>

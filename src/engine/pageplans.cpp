@@ -1,7 +1,7 @@
 #include "pageplans.h"
 
 #include "engine/optiontext.h"
-#include "platform/orientation.h"
+#include "imaging/orientation.h"
 
 #include <algorithm>
 #include <cmath>

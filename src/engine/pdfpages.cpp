@@ -5,10 +5,10 @@
 #include "engine/pageloader.h"
 #include "engine/pageplans.h"
 #include "inputlist/filelistmodel.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfpagecheck.h"
+#include "pdf/pdfrender.h"
 #include "pdftools/qpdfencryptor.h"
-#include "platform/pdfdocument.h"
-#include "platform/pdfpagecheck.h"
-#include "platform/pdfrender.h"
 
 namespace sorrelin {
 

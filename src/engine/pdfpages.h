@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/runoptions.h"
-#include "platform/pdfwriter.h"
-#include "platform/picture.h"
-#include "platform/result.h"
+#include "imaging/picture.h"
+#include "pdf/pdfwriter.h"
+#include "system/result.h"
 
 #include <memory>
 

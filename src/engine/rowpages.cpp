@@ -5,7 +5,7 @@
 #include "engine/runstate.h"
 #include "engine/statuslines.h"
 #include "inputlist/jobtable.h"
-#include "platform/pdfdocument.h"
+#include "pdf/pdfdocument.h"
 
 namespace sorrelin {
 

@@ -2,7 +2,7 @@
 
 #include "engine/pageloader.h"
 #include "engine/runoptions.h"
-#include "platform/picture.h"
+#include "imaging/picture.h"
 
 #include <QList>
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "engine/statuslines.h"
 #include "inputlist/statustext.h"
-#include "platform/tempfiles.h"
+#include "system/tempfiles.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "runworker.h"
 
 #include "engine/runstate.h"
-#include "platform/childprocess.h"
+#include "system/childprocess.h"
 
 namespace sorrelin {
 

@@ -9,9 +9,9 @@
 #include "engine/statuslines.h"
 #include "engine/writestep.h"
 #include "inputlist/pageranges.h"
-#include "platform/pause.h"
-#include "platform/pdfdocument.h"
-#include "platform/pdfrender.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfrender.h"
+#include "system/pause.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "engine/runstate.h"
 #include "engine/statuslines.h"
 #include "pdftools/qpdfencryptor.h"
-#include "platform/childprocess.h"
-#include "platform/pause.h"
+#include "system/childprocess.h"
+#include "system/pause.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/runoptions.h"
-#include "platform/pdfwriter.h"
-#include "platform/result.h"
+#include "pdf/pdfwriter.h"
+#include "system/result.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "examine.h"
 
-#include "platform/inputfile.h"
-#include "platform/pdfdocument.h"
-#include "platform/tiffreader.h"
+#include "imaging/tiffreader.h"
+#include "pdf/pdfdocument.h"
 #include "statustext.h"
+#include "system/inputfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "mainwindow/bookmark.h"
 
-#include "platform/savefile.h"
+#include "system/savefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mainwindow/dialogs.h"
-#include "platform/guard.h"
+#include "system/guard.h"
 
 namespace sorrelin {
 

@@ -2,7 +2,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "mainwindow/filelistview.h"
-#include "platform/pause.h"
+#include "system/pause.h"
 
 namespace sorrelin {
 

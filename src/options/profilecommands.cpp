@@ -1,8 +1,8 @@
 #include "options/profilecommands.h"
 
 #include "options/settingsprofile.h"
-#include "platform/pause.h"
-#include "platform/startfolder.h"
+#include "system/pause.h"
+#include "system/startfolder.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "options/settingsprofile.h"
 
 #include "options/popuplists.h"
-#include "platform/savefile.h"
+#include "system/savefile.h"
 
 #include <QFile>
 #include <QStringDecoder>

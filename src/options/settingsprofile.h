@@ -1,7 +1,7 @@
 #pragma once
 
 #include "options/optionset.h"
-#include "platform/result.h"
+#include "system/result.h"
 
 #include <QByteArray>
 #include <QIODevice>

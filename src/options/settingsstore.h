@@ -1,8 +1,8 @@
 #pragma once
 
 #include "options/optionset.h"
-#include "platform/credentialstore.h"
-#include "platform/preferences.h"
+#include "system/credentialstore.h"
+#include "system/preferences.h"
 
 namespace sorrelin {
 

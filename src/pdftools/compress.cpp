@@ -1,12 +1,12 @@
 #include "qpdfencryptor.h"
 
+#include "pdf/pdfdocument.h"
 #include "pdftools/filereplace.h"
-#include "platform/childprocess.h"
-#include "platform/filesink.h"
-#include "platform/pause.h"
-#include "platform/pdfdocument.h"
-#include "platform/resources.h"
-#include "platform/tempfiles.h"
+#include "system/childprocess.h"
+#include "system/filesink.h"
+#include "system/pause.h"
+#include "system/resources.h"
+#include "system/tempfiles.h"
 
 #include <QDir>
 #include <QFile>

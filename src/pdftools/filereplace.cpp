@@ -1,6 +1,6 @@
 #include "filereplace.h"
 
-#include "platform/savefile.h"
+#include "system/savefile.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 #include "qpdfencryptor.h"
 
 #include "pdftools/filereplace.h"
-#include "platform/childprocess.h"
-#include "platform/resources.h"
-#include "platform/tempfiles.h"
+#include "system/childprocess.h"
+#include "system/resources.h"
+#include "system/tempfiles.h"
 #include "version.h"
 
 #include <QFile>

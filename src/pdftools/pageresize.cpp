@@ -1,8 +1,8 @@
 #include "qpdfencryptor.h"
 
-#include "platform/pdfdocument.h"
-#include "platform/pdfwriter.h"
-#include "platform/qpdfsupport.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfwriter.h"
+#include "pdf/qpdfsupport.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QUtil.hh>

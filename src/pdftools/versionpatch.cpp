@@ -1,8 +1,8 @@
 #include "qpdfencryptor.h"
 
 #include "pdftools/pdfversions.h"
-#include "platform/childprocess.h"
-#include "platform/tempfiles.h"
+#include "system/childprocess.h"
+#include "system/tempfiles.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "preview/pagedecode.h"
 
-#include "platform/jpegcodec.h"
-#include "platform/orientation.h"
-#include "platform/pngcodec.h"
-#include "platform/tiffreader.h"
+#include "imaging/jpegcodec.h"
+#include "imaging/orientation.h"
+#include "imaging/pngcodec.h"
+#include "imaging/tiffreader.h"
 #include "preview/pagerender.h"
 #include "preview/tiffpreview.h"
 

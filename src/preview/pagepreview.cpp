@@ -1,11 +1,11 @@
 #include "preview/pagepreview.h"
 
+#include "imaging/tiffreader.h"
 #include "inputlist/filelistmodel.h"
-#include "platform/guard.h"
-#include "platform/pause.h"
-#include "platform/tiffreader.h"
 #include "preview/previewpane.h"
 #include "preview/previewwindow.h"
+#include "system/guard.h"
+#include "system/pause.h"
 
 #include <QComboBox>
 #include <QEvent>

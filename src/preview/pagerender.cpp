@@ -1,8 +1,8 @@
 #include "preview/pagerender.h"
 
-#include "platform/childprocess.h"
-#include "platform/pdfdocument.h"
-#include "platform/pdfrender.h"
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfrender.h"
+#include "system/childprocess.h"
 
 #include <algorithm>
 #include <cmath>

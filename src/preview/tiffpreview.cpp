@@ -1,6 +1,6 @@
 #include "preview/tiffpreview.h"
 
-#include "platform/tiffreader.h"
+#include "imaging/tiffreader.h"
 
 #include <tiffio.h>
 

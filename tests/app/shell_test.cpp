@@ -3,11 +3,11 @@
 #include "app/bundlehelper.h"
 #include "app/menubar.h"
 #include "mainwindow/windowfixture.h"
-#include "platform/resources.h"
 #include "preview/previewpane.h"
 #include "runs/runstarter.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
+#include "system/resources.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/pdfdocument.h"
+#include "pdf/pdfdocument.h"
 #include "support/fixtures.h"
 #include "support/notregular.h"
 #include "support/toolrun.h"

@@ -1,6 +1,6 @@
 #include "engine/pageloader.h"
-#include "platform/jpegcodec.h"
-#include "platform/pngcodec.h"
+#include "imaging/jpegcodec.h"
+#include "imaging/pngcodec.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/imagefixtures.h"

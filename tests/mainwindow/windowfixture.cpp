@@ -1,7 +1,7 @@
 #include "windowfixture.h"
 
-#include "platform/pause.h"
 #include "support/fixtures.h"
+#include "system/pause.h"
 
 namespace sorrelin::fixtures {
 

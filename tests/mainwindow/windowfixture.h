@@ -5,8 +5,8 @@
 
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/scripteddialogs.h"
-#include "platform/credentialstore.h"
-#include "platform/preferences.h"
+#include "system/credentialstore.h"
+#include "system/preferences.h"
 
 #include <QLabel>
 #include <QPushButton>

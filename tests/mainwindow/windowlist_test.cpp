@@ -3,11 +3,11 @@
 #include "mainwindow/bookmark.h"
 #include "mainwindow/filelistview.h"
 #include "mainwindow/progresswheel.h"
-#include "platform/pause.h"
 #include "support/files.h"
 #include "support/fixtures.h"
 #include "support/listcolumn.h"
 #include "support/notregular.h"
+#include "system/pause.h"
 
 #include <QAction>
 #include <QApplication>

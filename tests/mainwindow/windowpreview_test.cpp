@@ -2,15 +2,15 @@
 // remove rows, re-renders after a resize or splitter drag, and the full-page view.
 #include "windowfixture.h"
 
+#include "imaging/jpegcodec.h"
 #include "mainwindow/filelistview.h"
 #include "mainwindow/windowsplitter.h"
-#include "platform/jpegcodec.h"
-#include "platform/pause.h"
 #include "preview/pagepreview.h"
 #include "preview/previewpane.h"
 #include "preview/previewwindow.h"
 #include "support/fixtures.h"
 #include "support/previewfixtures.h"
+#include "system/pause.h"
 
 #include <QComboBox>
 #include <QMenu>

@@ -3,9 +3,9 @@
 
 #include "options/profilecommands.h"
 #include "options/settingsprofile.h"
-#include "platform/pause.h"
 #include "support/fixtures.h"
 #include "support/fullfolder.h"
+#include "system/pause.h"
 
 #include <QDir>
 #include <QFile>

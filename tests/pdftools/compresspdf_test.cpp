@@ -1,13 +1,13 @@
 #include "pdftools/qpdfencryptor.h"
-#include "platform/childprocess.h"
-#include "platform/filesink.h"
-#include "platform/pause.h"
-#include "platform/resources.h"
-#include "platform/tempfiles.h"
 #include "support/fixtures.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
 #include "support/stoponcestarted.h"
+#include "system/childprocess.h"
+#include "system/filesink.h"
+#include "system/pause.h"
+#include "system/resources.h"
+#include "system/tempfiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "pdftools/qpdfencryptor.h"
-#include "platform/resources.h"
 #include "support/exifchecks.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
+#include "system/resources.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 #include "pdftools/qpdfencryptor.h"
-#include "platform/childprocess.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/pdfchecks.h"
 #include "support/stoponcestarted.h"
+#include "system/childprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
 #include "runs_fixture.h"
 
+#include "pdf/pdfdocument.h"
+#include "pdf/pdfwriter.h"
 #include "pdftools/qpdfencryptor.h"
-#include "platform/pause.h"
-#include "platform/pdfdocument.h"
-#include "platform/pdfwriter.h"
-#include "platform/resources.h"
 #include "support/fixtures.h"
 #include "support/imagefixtures.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
+#include "system/pause.h"
+#include "system/resources.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -3,11 +3,11 @@
 #include "runs_fixture.h"
 
 #include "engine/writestep.h"
-#include "platform/pause.h"
-#include "platform/resources.h"
 #include "support/fixtures.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
+#include "system/pause.h"
+#include "system/resources.h"
 
 #include <QDir>
 #include <QFile>

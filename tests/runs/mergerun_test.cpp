@@ -3,9 +3,9 @@
 #include "engine/mergeworker.h"
 #include "inputlist/jobtable.h"
 #include "options/popuplists.h"
-#include "platform/pause.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
+#include "system/pause.h"
 
 #include <QDir>
 

@@ -3,11 +3,11 @@
 #include "runs_fixture.h"
 
 #include "options/popuplists.h"
-#include "platform/pause.h"
 #include "support/exifchecks.h"
 #include "support/fixtures.h"
 #include "support/fullfolder.h"
 #include "support/pdfchecks.h"
+#include "system/pause.h"
 
 #include <QDir>
 #include <QDirIterator>

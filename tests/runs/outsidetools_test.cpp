@@ -3,13 +3,13 @@
 #include "runs_fixture.h"
 
 #include "engine/writestep.h"
-#include "platform/childprocess.h"
-#include "platform/filesink.h"
-#include "platform/pdfwriter.h"
-#include "platform/resources.h"
+#include "pdf/pdfwriter.h"
 #include "runs/runstarter.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
+#include "system/childprocess.h"
+#include "system/filesink.h"
+#include "system/resources.h"
 
 #include <QDir>
 #include <QElapsedTimer>

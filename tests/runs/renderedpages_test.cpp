@@ -3,9 +3,9 @@
 #include "runs_fixture.h"
 
 #include "options/popuplists.h"
-#include "platform/resources.h"
 #include "support/countedrenderer.h"
 #include "support/fixtures.h"
+#include "system/resources.h"
 
 #include <QFile>
 #include <QImage>

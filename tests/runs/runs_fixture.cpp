@@ -1,8 +1,8 @@
 #include "runs_fixture.h"
 
-#include "platform/pause.h"
 #include "runs/runstarter.h"
 #include "support/pdfchecks.h"
+#include "system/pause.h"
 
 #include <QDir>
 #include <QElapsedTimer>

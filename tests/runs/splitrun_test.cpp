@@ -3,12 +3,12 @@
 #include "engine/worker.h"
 #include "inputlist/jobtable.h"
 #include "options/popuplists.h"
-#include "platform/pause.h"
-#include "platform/pdfdocument.h"
+#include "pdf/pdfdocument.h"
 #include "support/exifchecks.h"
 #include "support/fixtures.h"
 #include "support/notregular.h"
 #include "support/pdfchecks.h"
+#include "system/pause.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/resources.h"
 #include "support/files.h"
+#include "system/resources.h"
 
 #include <QDir>
 #include <QFile>

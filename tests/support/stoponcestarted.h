@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/childprocess.h"
+#include "system/childprocess.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // qf as a black box: real PDFs in, checked with qpdf, pdftotext and qpdf's library.
 #include "filtersettings.h"
 #include "pdftools/qpdfencryptor.h"
-#include "platform/resources.h"
 #include "recompress.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/imagepdf.h"
 #include "support/pdfchecks.h"
+#include "system/resources.h"
 
 #include <QDir>
 #include <QFile>

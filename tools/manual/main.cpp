@@ -1,6 +1,6 @@
 // sorrelin-manual SOURCE.html OUT.pdf: lays the manual's HTML out on A4 pages and writes it as
 // a PDF. OUT.pdf appears only when it was written in full.
-#include "platform/savefile.h"
+#include "system/savefile.h"
 #include "version.h"
 
 #include <QBuffer>

@@ -15,7 +15,7 @@
 // next one named. A page that fails, or a document that does not open, ends the tool with the
 // exit code a single page would have given, so the caller starts a fresh one for the next page;
 // the end of stdin ends it with Done.
-#include "platform/pagerenderformat.h"
+#include "pdf/pagerenderformat.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "filtersettings.h"
 #include "recompress.h"
 
-#include "platform/pdfinputsource.h"
+#include "pdf/pdfinputsource.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
