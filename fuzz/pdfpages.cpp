@@ -4,10 +4,10 @@
 #include "fuzzsupport.h"
 
 #include "pdf/pdfdocument.h"
+#include "pdf/pdfoutputdocument.h"
 #include "pdf/pdfpagecheck.h"
 #include "pdf/pdfrender.h"
-#include "pdf/pdfwriter.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -5,7 +5,7 @@
 #include "engine/statuslines.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/pngcodec.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 #include "system/pause.h"
 #include "version.h"
 

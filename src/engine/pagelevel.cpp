@@ -1,6 +1,6 @@
 #include "pagelevel.h"
 
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 #include "system/resources.h"
 
 #include <filtersettings.h>
@@ -42,7 +42,7 @@ void bringpagetolevel(PdfOutputDocument &document, const RunOptions &options)
         return;
     // A page the pass cannot rework keeps its pictures as made: qf then does the work on the
     // written file, as it always did.
-    (void)document.changelastpage([&](QPDFPageObjectHelper page, std::set<QPDFObjGen> &visited) {
+    (void)document.changeLastPage([&](QPDFPageObjectHelper page, std::set<QPDFObjGen> &visited) {
         std::vector<QPDFObjectHandle> replaced;
         qf::recompresspage(page, *filter, visited, replaced);
         return replaced;
@@ -56,7 +56,7 @@ bool qfmaychange(const PdfOutputDocument &document, const RunOptions &options, P
         return true;
     try {
         const std::vector<QPDFPageObjectHelper> examined =
-            pages == PagesToExamine::All ? document.allpages() : document.lastwrittenpages();
+            pages == PagesToExamine::All ? document.allPages() : document.lastWrittenPages();
         return std::any_of(examined.begin(), examined.end(),
                            [&](const QPDFPageObjectHelper &page) { return qf::pagemaychange(page, *filter); });
     } catch (const std::exception &) {

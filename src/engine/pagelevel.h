@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/runoptions.h"
-#include "pdf/pdfwriter.h"
+#include "pdf/pdfoutputdocument.h"
 
 namespace sorrelin {
 

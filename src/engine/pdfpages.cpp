@@ -8,7 +8,7 @@
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfpagecheck.h"
 #include "pdf/pdfrender.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 
 namespace sorrelin {
 

@@ -2,7 +2,7 @@
 
 #include "engine/runoptions.h"
 #include "imaging/picture.h"
-#include "pdf/pdfwriter.h"
+#include "pdf/pdfoutputdocument.h"
 #include "system/result.h"
 
 #include <memory>

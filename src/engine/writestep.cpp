@@ -3,7 +3,7 @@
 #include "engine/pagelevel.h"
 #include "engine/runstate.h"
 #include "engine/statuslines.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 #include "system/childprocess.h"
 #include "system/pause.h"
 
@@ -105,9 +105,9 @@ Status writestep(PdfOutputDocument &document, const QString &path, const RunOpti
         return written;
     handover("written");
     // Pages the file held before were finished with it; a pass that failed on them is owed.
-    const bool qfMayChange = document.passowed() || qfmaychange(document, options, PagesToExamine::LastWritten);
+    const bool qfMayChange = document.passOwed() || qfmaychange(document, options, PagesToExamine::LastWritten);
     // Only the last pass counts: a later pass finishes the file anew.
-    document.setpassowed(runpasses(path, options, security, qfMayChange).qfLeftUndone);
+    document.setPassOwed(runpasses(path, options, security, qfMayChange).qfLeftUndone);
     return Status::success();
 }
 

@@ -1,6 +1,6 @@
 // Writing a PdfOutputDocument to its file: a whole write beside the target, renamed into place
 // once read back, or new pages appended to the file it wrote last (pdfappend.h).
-#include "pdf/pdfwriter.h"
+#include "pdf/pdfoutputdocument.h"
 
 #include "pdf/pdfappend.h"
 #include "pdf/pdfdocument.h"
@@ -108,7 +108,7 @@ bool numberedasread(QPDF &pdf, const pdfappend::WrittenFile &facts)
 
 } // namespace
 
-const PdfOutputDocument::InputIdentity &PdfOutputDocument::inputidentity(const QString &input) const
+const PdfOutputDocument::InputIdentity &PdfOutputDocument::inputIdentity(const QString &input) const
 {
     const auto known = m_inputs.find(input);
     if (known != m_inputs.end())
@@ -124,7 +124,7 @@ const PdfOutputDocument::InputIdentity &PdfOutputDocument::inputidentity(const Q
     return m_inputs.emplace(input, identity).first->second;
 }
 
-Status PdfOutputDocument::refusedpath(const QString &path, const QStringList &protectedPaths) const
+Status PdfOutputDocument::refusedPath(const QString &path, const QStringList &protectedPaths) const
 {
     QStringList inputs = protectedPaths;
     for (const auto &source : m_sources)
@@ -132,7 +132,7 @@ Status PdfOutputDocument::refusedpath(const QString &path, const QStringList &pr
 
     const QString target = cleanpath(path);
     for (const QString &input : inputs)
-        if (!input.isEmpty() && inputidentity(input).clean == target)
+        if (!input.isEmpty() && inputIdentity(input).clean == target)
             return Status::failure(QStringLiteral("The output would replace the input %1").arg(input));
 
     struct stat existing;
@@ -145,14 +145,14 @@ Status PdfOutputDocument::refusedpath(const QString &path, const QStringList &pr
     for (const QString &input : inputs) {
         if (input.isEmpty())
             continue;
-        const InputIdentity &identity = inputidentity(input);
+        const InputIdentity &identity = inputIdentity(input);
         if (identity.exists && identity.device == existing.st_dev && identity.inode == existing.st_ino)
             return Status::failure(QStringLiteral("The output would replace the input %1").arg(input));
     }
     return Status::success();
 }
 
-void PdfOutputDocument::setappendsfortests(bool allowed)
+void PdfOutputDocument::setAppendsForTests(bool allowed)
 {
     appendsAllowed = allowed;
 }
@@ -162,22 +162,22 @@ bool PdfOutputDocument::appendedOnDisk() const
     return m_written && m_written->updates > 0 && pdfappend::unchangedondisk(*m_written);
 }
 
-std::vector<QPDFPageObjectHelper> PdfOutputDocument::allpages() const
+std::vector<QPDFPageObjectHelper> PdfOutputDocument::allPages() const
 {
     return QPDFPageDocumentHelper(*m_pdf).getAllPages();
 }
 
-std::vector<QPDFPageObjectHelper> PdfOutputDocument::lastwrittenpages() const
+std::vector<QPDFPageObjectHelper> PdfOutputDocument::lastWrittenPages() const
 {
     if (m_lastWrittenFrom < 0)
         return {};
-    std::vector<QPDFPageObjectHelper> pages = allpages();
+    std::vector<QPDFPageObjectHelper> pages = allPages();
     pages.erase(pages.begin(), pages.begin() + std::min<size_t>(size_t(m_lastWrittenFrom), pages.size()));
     return pages;
 }
 
 // The lowest version the whole document may be written with: that of any document it took pages from.
-std::string PdfOutputDocument::wantedversion() const
+std::string PdfOutputDocument::wantedVersion() const
 {
     std::string version = m_pdf->getPDFVersion();
     for (const auto &source : m_sources)
@@ -189,7 +189,7 @@ std::string PdfOutputDocument::wantedversion() const
 
 // qpdf reports some read failures of copied pages as warnings and writes on; a write fails on
 // them instead, since the file would lack what could not be read.
-size_t PdfOutputDocument::warningcount() const
+size_t PdfOutputDocument::warningCount() const
 {
     size_t count = m_pdf->numWarnings();
     for (const auto &source : m_sources)
@@ -199,7 +199,7 @@ size_t PdfOutputDocument::warningcount() const
     return count;
 }
 
-Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity &security)
+Status PdfOutputDocument::appendNewPages(const QString &path, const PdfSecurity &security)
 {
     pdfappend::WrittenFile &facts = *m_written;
     if (facts.path != path || facts.userPassword != security.userPassword ||
@@ -208,7 +208,7 @@ Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity 
         return Status::failure(QStringLiteral("The file on disk is not the one written"));
     std::vector<QPDFPageObjectHelper> added;
     try {
-        if (wantedversion() != facts.version)
+        if (wantedVersion() != facts.version)
             return Status::failure(QStringLiteral("The document needs another version"));
         const auto pages = QPDFPageDocumentHelper(*m_pdf).getAllPages();
         if (int(pages.size()) <= facts.pages)
@@ -217,14 +217,14 @@ Status PdfOutputDocument::appendnewpages(const QString &path, const PdfSecurity 
     } catch (const std::exception &e) {
         return Status::failure(qpdfsupport::failuretext(e));
     }
-    const size_t warningsBefore = warningcount();
+    const size_t warningsBefore = warningCount();
     const pdfappend::BeforeUpdate before{facts.size, facts.startxref, facts.objectCount};
     const Status appended = pdfappend::appendpages(added, facts);
     if (!appended.ok())
         return appended;
     // The update alone is read back: the file before it was checked when it was written whole.
     Status verified = pdfappend::checkupdate(facts, before);
-    if (verified.ok() && warningcount() != warningsBefore)
+    if (verified.ok() && warningCount() != warningsBefore)
         verified = Status::failure(QStringLiteral("The pages' data cannot be read in full"));
     if (!verified.ok() && ::truncate(QFile::encodeName(path).constData(), off_t(before.size)) != 0)
         m_written.reset(); // the next write is whole, over whatever is there
@@ -236,13 +236,13 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
 {
     if (path.isEmpty())
         return Status::failure(QStringLiteral("No output path"));
-    const Status allowed = refusedpath(path, protectedPaths);
+    const Status allowed = refusedPath(path, protectedPaths);
     if (!allowed.ok())
         return allowed;
 
     if (mayAppend && appendsAllowed && m_written) {
         const int from = m_written->pages;
-        if (appendnewpages(path, security).ok()) {
+        if (appendNewPages(path, security).ok()) {
             m_lastWrittenFrom = from;
             return Status::success();
         }
@@ -262,8 +262,8 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     if (!opened.ok())
         return Status::failure(QStringLiteral("The file %1 cannot be created: %2").arg(path, opened.error()));
 
-    const size_t warningsBefore = warningcount();
-    const std::string version = wantedversion();
+    const size_t warningsBefore = warningCount();
+    const std::string version = wantedVersion();
     std::map<QPDFObjGen, int> numbers;
     int writeError = 0;
     try {
@@ -295,7 +295,7 @@ Status PdfOutputDocument::write(const QString &path, const PdfSecurity &security
     if (writeError != 0)
         return Status::failure(
             QStringLiteral("The file %1 cannot be written: %2").arg(path, temporary.fail(writeError).error()));
-    if (warningcount() != warningsBefore)
+    if (warningCount() != warningsBefore)
         return Status::failure(
             QStringLiteral("The file %1 cannot be written: the pages to copy cannot be read in full").arg(path));
     const Status finished = temporary.finish();

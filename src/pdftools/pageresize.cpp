@@ -1,7 +1,7 @@
-#include "qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 
 #include "pdf/pdfdocument.h"
-#include "pdf/pdfwriter.h"
+#include "pdf/pdfoutputdocument.h"
 #include "pdf/qpdfsupport.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>

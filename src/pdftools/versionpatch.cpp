@@ -1,4 +1,4 @@
-#include "qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 
 #include "pdftools/pdfversions.h"
 #include "system/childprocess.h"

@@ -6,7 +6,7 @@
 #include "inputlist/filelistmodel.h"
 #include "inputlist/leadingnumber.h"
 #include "options/popuplists.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "engine/optiontext.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 
 #include <gtest/gtest.h>
 

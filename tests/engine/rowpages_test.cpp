@@ -1,6 +1,6 @@
 #include "engine/rowpages.h"
 #include "engine/runstate.h"
-#include "pdf/pdfwriter.h"
+#include "pdf/pdfoutputdocument.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/notregular.h"

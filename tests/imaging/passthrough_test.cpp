@@ -3,7 +3,7 @@
 #include "imaging/jpegcodec.h"
 #include "imaging/pngcodec.h"
 #include "imaging/tiffdecoder.h"
-#include "pdf/pdfwriter.h"
+#include "pdf/pdfoutputdocument.h"
 #include "support/foldertest.h"
 #include "support/imagechecks.h"
 #include "support/imagefixtures.h"

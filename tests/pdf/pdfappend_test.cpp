@@ -1,7 +1,7 @@
 #include "pdf/pdfappend.h"
 #include "pdf/pdfdocument.h"
+#include "pdf/pdfoutputdocument.h"
 #include "pdf/pdfupdatecheck.h"
-#include "pdf/pdfwriter.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
 
@@ -236,14 +236,14 @@ TEST(PdfAppendTest, TheSwitchForTestsMakesEveryWriteWhole)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath("out.pdf");
-    PdfOutputDocument::setappendsfortests(false);
+    PdfOutputDocument::setAppendsForTests(false);
     PdfOutputDocument document;
     for (int page = 0; page < 2; ++page) {
         ASSERT_TRUE(document.appendPicturePage(pictures()[2], 50, 50).ok());
         ASSERT_TRUE(document.write(out, {}, {}, true).ok());
         EXPECT_FALSE(document.appendedOnDisk());
     }
-    PdfOutputDocument::setappendsfortests(true);
+    PdfOutputDocument::setAppendsForTests(true);
     EXPECT_EQ(PdfDocument::open(out).valueOr(nullptr)->pageCount(), 2);
 }
 

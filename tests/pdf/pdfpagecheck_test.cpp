@@ -1,7 +1,7 @@
 // Pages of a PDF input that cannot be measured or used: why each fails.
 #include "pdf/pdfdocument.h"
+#include "pdf/pdfoutputdocument.h"
 #include "pdf/pdfpagecheck.h"
-#include "pdf/pdfwriter.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 

@@ -1,4 +1,4 @@
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 #include "support/exifchecks.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"

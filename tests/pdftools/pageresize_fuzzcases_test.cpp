@@ -1,7 +1,7 @@
 // Inputs the fuzz targets (fuzz/pdfpages.cpp) found faults with, through the page road.
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfrender.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
 #include "pdf/pdfdocument.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"
 

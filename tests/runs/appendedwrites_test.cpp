@@ -1,8 +1,8 @@
 #include "runs_fixture.h"
 
 #include "pdf/pdfdocument.h"
-#include "pdf/pdfwriter.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdf/pdfoutputdocument.h"
+#include "pdftools/pdftools.h"
 #include "support/fixtures.h"
 #include "support/imagefixtures.h"
 #include "support/imagepdf.h"
@@ -121,7 +121,7 @@ TEST(AppendedWrites, TheFinalFileOfARowIsTheSameAsWithWholeWrites)
             f.options.pdfpassword = QString::fromUtf8(c.password);
             f.options.pdftitle = QStringLiteral("Scans");
             f.options.pdfversionnumber = 6;
-            PdfOutputDocument::setappendsfortests(appends);
+            PdfOutputDocument::setAppendsForTests(appends);
             QByteArray before;
             int grown = 0;
             sethandoverhook([&](std::string_view step) {
@@ -135,7 +135,7 @@ TEST(AppendedWrites, TheFinalFileOfARowIsTheSameAsWithWholeWrites)
             });
             const bool ended = f.run();
             sethandoverhook(nullptr);
-            PdfOutputDocument::setappendsfortests(true);
+            PdfOutputDocument::setAppendsForTests(true);
             ASSERT_TRUE(ended);
             EXPECT_EQ(grown, appends ? c.appended : 0);
             finals.push_back(finalfile(f.outPath("scan.PDF"), QString::fromUtf8(c.password)));
@@ -216,7 +216,7 @@ TEST(AppendedWrites, EachMergedRowIsAppendedAndTheMergedFileIsTheSameAsWithWhole
             f.options.pdfpassword = password;
             f.options.pdftitle = QStringLiteral("Merged");
             const QString out = f.outPath("m.pdf");
-            PdfOutputDocument::setappendsfortests(appends);
+            PdfOutputDocument::setAppendsForTests(appends);
             QByteArray before;
             int grown = 0;
             std::vector<int> pages;
@@ -238,7 +238,7 @@ TEST(AppendedWrites, EachMergedRowIsAppendedAndTheMergedFileIsTheSameAsWithWhole
             });
             const bool ended = f.run();
             sethandoverhook(nullptr);
-            PdfOutputDocument::setappendsfortests(true);
+            PdfOutputDocument::setAppendsForTests(true);
             ASSERT_TRUE(ended);
             EXPECT_EQ(pages, (std::vector<int>{2, 4, 7, 8, 9}));
             EXPECT_EQ(sound, std::vector<bool>(5, true));

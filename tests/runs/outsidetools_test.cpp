@@ -3,7 +3,7 @@
 #include "runs_fixture.h"
 
 #include "engine/writestep.h"
-#include "pdf/pdfwriter.h"
+#include "pdf/pdfoutputdocument.h"
 #include "runs/runstarter.h"
 #include "support/fixtures.h"
 #include "support/pdfchecks.h"

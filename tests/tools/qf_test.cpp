@@ -1,6 +1,6 @@
 // qf as a black box: real PDFs in, checked with qpdf, pdftotext and qpdf's library.
 #include "filtersettings.h"
-#include "pdftools/qpdfencryptor.h"
+#include "pdftools/pdftools.h"
 #include "recompress.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"

@@ -1,6 +1,6 @@
 // Building a PdfOutputDocument: picture pages from the spool, pages copied from other documents,
 // its information; pdfoutputwrite.cpp writes it.
-#include "pdf/pdfwriter.h"
+#include "pdf/pdfoutputdocument.h"
 
 #include "imaging/orientation.h"
 #include "imaging/pdfimagestreams.h"
@@ -245,7 +245,7 @@ Status PdfOutputDocument::appendPicturePage(const Picture &picture, double width
     }
 }
 
-Status PdfOutputDocument::changelastpage(const PageChange &change)
+Status PdfOutputDocument::changeLastPage(const PageChange &change)
 {
     try {
         const auto pages = QPDFPageDocumentHelper(*m_pdf).getAllPages();
@@ -273,7 +273,7 @@ Status PdfOutputDocument::changelastpage(const PageChange &change)
     }
 }
 
-Status PdfOutputDocument::addforeignpage(QPDFPageObjectHelper page, QPDF &owner)
+Status PdfOutputDocument::addForeignPage(QPDFPageObjectHelper page, QPDF &owner)
 {
     try {
         // Where qpdf copies a page it first moves inherited attributes onto it; done here
@@ -298,7 +298,7 @@ Status PdfOutputDocument::appendPage(const std::shared_ptr<PdfDocument> &source,
     const auto page = source->page(index);
     if (!page)
         return Status::failure(QStringLiteral("The document has no page %1").arg(index + 1));
-    const Status added = addforeignpage(*page, *source->qpdf());
+    const Status added = addForeignPage(*page, *source->qpdf());
     if (!added.ok())
         return added;
     if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
@@ -315,7 +315,7 @@ Status PdfOutputDocument::appendPage(const QPDFPageObjectHelper &page, const std
             return Status::failure(QStringLiteral("The page does not belong to the document given with it"));
         if (actual == m_pdf.get())
             return Status::failure(QStringLiteral("The page is already part of this document"));
-        const Status added = addforeignpage(copy, *owner);
+        const Status added = addForeignPage(copy, *owner);
         if (!added.ok())
             return added;
     } catch (const std::exception &e) {

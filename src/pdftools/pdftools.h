@@ -11,6 +11,9 @@
 #include <memory>
 #include <stdexcept>
 
+// The steps on whole PDF files (recompression through qf, the version patch, page resizing) and
+// the metadata stamp of JPEG page files. The namespace keeps the name the program's design gives
+// this module; it holds no encryption, which is the PDF writer's (pdf/pdfoutputdocument.h).
 namespace sorrelin::qpdfencryptor {
 
 // A compression level text as its level: "1".."9" as they stand, any other text 2.

@@ -75,7 +75,7 @@ public:
     // document, for `change` to know the images it met with earlier pages.
     using PageChange =
         std::function<std::vector<QPDFObjectHandle>(QPDFPageObjectHelper page, std::set<QPDFObjGen> &visited)>;
-    Status changelastpage(const PageChange &change);
+    Status changeLastPage(const PageChange &change);
 
     // Writes the whole document to `path` through a temporary file beside it, renamed over
     // `path` only once the written file has been read back and found complete. Refuses a
@@ -95,14 +95,14 @@ public:
     // The document's pages; the pages the last write put in the file: all of them after a
     // whole write, the appended ones after an append, none before a write succeeded. Both
     // throw what qpdf throws.
-    std::vector<QPDFPageObjectHelper> allpages() const;
-    std::vector<QPDFPageObjectHelper> lastwrittenpages() const;
+    std::vector<QPDFPageObjectHelper> allPages() const;
+    std::vector<QPDFPageObjectHelper> lastWrittenPages() const;
     // Whether a finishing pass over the file on disk failed and left its work undone: noted
     // by the write step, for its next pass to take up. A whole write starts afresh.
-    bool passowed() const { return m_passOwed; }
-    void setpassowed(bool owed) { m_passOwed = owed; }
+    bool passOwed() const { return m_passOwed; }
+    void setPassOwed(bool owed) { m_passOwed = owed; }
     // Tests compare the appending road with whole writes: false makes every write whole.
-    static void setappendsfortests(bool allowed);
+    static void setAppendsForTests(bool allowed);
 
     struct Spool; // compressed picture data waiting to be written
 
@@ -116,12 +116,12 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
     };
-    const InputIdentity &inputidentity(const QString &input) const;
-    Status refusedpath(const QString &path, const QStringList &protectedPaths) const;
-    Status addforeignpage(QPDFPageObjectHelper page, QPDF &owner);
-    Status appendnewpages(const QString &path, const PdfSecurity &security);
-    std::string wantedversion() const;
-    size_t warningcount() const;
+    const InputIdentity &inputIdentity(const QString &input) const;
+    Status refusedPath(const QString &path, const QStringList &protectedPaths) const;
+    Status addForeignPage(QPDFPageObjectHelper page, QPDF &owner);
+    Status appendNewPages(const QString &path, const PdfSecurity &security);
+    std::string wantedVersion() const;
+    size_t warningCount() const;
 
     std::shared_ptr<QPDF> m_pdf;
     std::shared_ptr<Spool> m_spool;

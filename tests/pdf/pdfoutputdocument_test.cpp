@@ -1,6 +1,6 @@
 #include "imaging/pdfimagestreams.h"
 #include "pdf/pdfdocument.h"
-#include "pdf/pdfwriter.h"
+#include "pdf/pdfoutputdocument.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
 #include "support/imagechecks.h"
