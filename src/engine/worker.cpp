@@ -221,11 +221,11 @@ private:
         for (const qint64 page : row.input.pages) {
             const auto shown =
                 page >= 1 && page <= input->pageCount() ? renderer.shownsize(int(page - 1)) : std::nullopt;
-            // The page is drawn at the size of its file, not at 72 dpi and then rescaled.
+            // Drawn straight at the page file's pixel size: no picture is scaled after drawing.
             const auto plan =
                 shown ? planrenderedfile(*shown, m_options) : Result<RenderedFilePlan>::failure(QString());
-            // A file size that fails still fails after the page was read, as the rescale did:
-            // the page is read at 1 x 1 pixel then.
+            // A page whose file size cannot be planned is still read (drawn at 1 x 1 pixel), so its
+            // page line is logged before it fails, as for a page whose file cannot be saved.
             auto rendered = !shown      ? Result<Picture>::failure(QString())
                             : plan.ok() ? renderer.render(int(page - 1), plan.value().pixels)
                                         : renderer.render(int(page - 1), QSize(1, 1));
@@ -234,7 +234,7 @@ private:
                 return;
             }
             m_state.logline(pageline(row.input.inputName, page));
-            // The hand-overs that surrounded the rescale stay.
+            // Named points between the drawn page and its file, where a Stop or a test steps in.
             handover("rescale");
             handover("rescaled");
             handover("rescaled");

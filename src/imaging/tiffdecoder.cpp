@@ -420,7 +420,8 @@ Result<Picture> TiffDecoder::decode(qint64 page)
             PictureRows rows(width, height, format);
             if (readplain(tif, info, grey ? 8 : 24, rows, decoding) && m_reader.errorCount() == afterDirectory)
                 return picture(rows);
-            // Damaged data gets the RGBA reader's verdict, as before.
+            // Damaged data gets a second reading by the RGBA reader, which knows more kinds of
+            // damage and has the last word.
         }
         const qsizetype beforeColour = m_reader.errorCount();
         PictureRows rows(width, height, format);
