@@ -12,7 +12,7 @@
 // sorrelin-bench --make-profile FILE.wbx [KEY=VALUE...] writes a settings profile for such runs:
 // KEY is an option key, VALUE a popup's row text ("JPG"), "true"/"false" or a text.
 
-#include "engine/optiontext.h"
+#include "engine/runtexts.h"
 #include "inputlist/filelistmodel.h"
 #include "inputlist/loadinputs.h"
 #include "inputlist/statustext.h"
@@ -194,7 +194,7 @@ int main(int argc, char **argv)
     RunController run;
     QElapsedTimer clock;
     clock.start();
-    if (processall(run, options, list, {}) != StartResult::Started)
+    if (processall(run, options, list) != StartResult::Started)
         return usage(QStringLiteral("the run did not start"));
     bool ended = false;
     while (!ended && clock.elapsed() < qint64(timeout * 1000)) {

@@ -1,7 +1,7 @@
 #include "pagefiles.h"
 
-#include "engine/optiontext.h"
 #include "engine/runstate.h"
+#include "engine/runtexts.h"
 #include "engine/statuslines.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/pngcodec.h"

@@ -5,6 +5,14 @@
 
 namespace sorrelin {
 
+namespace qf {
+struct FilterSettings;
+}
+
+// The settings qf reads from the filter description of a compression level 1..9 (any other:
+// 2), built from the level's table entry without the description.
+qf::FilterSettings levelsettings(int level);
+
 // Brings the images of the page added last to `document` to the run's compression level,
 // with qf's own code, as qf would over the written file. qf then finds them at the level and
 // leaves the file as it is, so the next page can be appended to it. A page whose images

@@ -1,6 +1,6 @@
 #include "pageloader.h"
 
-#include "engine/optiontext.h"
+#include "engine/runtexts.h"
 #include "imaging/jpegcodec.h"
 #include "imaging/pngcodec.h"
 #include "imaging/tiffdecoder.h"

@@ -1,6 +1,5 @@
 #include "pageplans.h"
 
-#include "engine/optiontext.h"
 #include "imaging/orientation.h"
 
 #include <algorithm>
@@ -120,7 +119,7 @@ Result<FileSize> filesize(qint64 w, qint64 h, const RunOptions &options, bool fa
         return Result<FileSize>::success({trunc64(w * f / 100.0), trunc64(h * f / 100.0)});
     }
     case ResizeMode::PageSize: {
-        const auto dpi = positivewholenumber(options.mdotsperinch);
+        const std::optional<qint64> dpi = options.mresolution;
         if (!dpi)
             return Result<FileSize>::failure(
                 QStringLiteral("Dots Per Inch \"%1\" is not a positive whole number").arg(options.mdotsperinch));

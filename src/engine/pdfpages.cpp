@@ -1,9 +1,9 @@
 #include "pdfpages.h"
 
-#include "engine/optiontext.h"
 #include "engine/pagelevel.h"
 #include "engine/pageloader.h"
 #include "engine/pageplans.h"
+#include "engine/runtexts.h"
 #include "inputlist/filelistmodel.h"
 #include "pdf/pdfdocument.h"
 #include "pdf/pdfpagecheck.h"

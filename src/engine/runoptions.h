@@ -17,13 +17,14 @@ enum class ResizeMode { None, Percentage, PageSize };
 
 // The option set a run works with, captured from the stored options when the run starts and
 // only read while it goes on. The popup texts that every page or write would compare (format,
-// resize mode, page size, percentage, quality, compression level) become values once, at capture.
+// resize mode, page size, percentage, quality, compression level, dots per inch) become values once, at capture.
 struct RunOptions
 {
     QString pauthor;
     QString psubject;
     QString ptitle;
-    QString mdotsperinch;
+    QString mdotsperinch;              // the text, as the JPEG stamp gives it
+    std::optional<qint64> mresolution; // the same as a positive whole number, or nothing
     QString metitle = QString::fromLatin1(kProductName);
     int ppquality = 0;              // the JPEG quality
     std::optional<QSize> mpagesize; // the named page size; nothing for "As Is"

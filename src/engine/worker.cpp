@@ -1,10 +1,10 @@
 #include "worker.h"
 
-#include "engine/optiontext.h"
 #include "engine/pagefiles.h"
 #include "engine/pageloader.h"
 #include "engine/pageplans.h"
 #include "engine/rowpages.h"
+#include "engine/runtexts.h"
 #include "engine/runworker.h"
 #include "engine/statuslines.h"
 #include "engine/writestep.h"

@@ -74,9 +74,8 @@ Passes runpasses(const QString &path, const RunOptions &options, const PdfSecuri
     Passes passes;
     if (qfMayChange || passesForced) {
         bool notSmaller = false;
-        const Status compressed =
-            qpdfencryptor::compresspdf(path, path, QString::number(options.mpdfcompressionlevel),
-                                       security.ownerPassword, security.userPassword, &notSmaller);
+        const Status compressed = qpdfencryptor::compresspdf(
+            path, path, options.mpdfcompressionlevel, security.ownerPassword, security.userPassword, &notSmaller);
         if (!compressed.ok() && !notSmaller) {
             failedstep(QStringLiteral("qf"),
                        QStringLiteral("%1 could not be recompressed: %2").arg(name, compressed.error()));

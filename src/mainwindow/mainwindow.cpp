@@ -395,14 +395,16 @@ void mainwindow::NSToolbarStart_Action()
 {
     if (m_run.state().isrunning() || m_exitafterrun)
         return;
-    Savesettings();
-    const StartCheck check = checkstart(m_list, currentoptions());
+    // The controls are read once: the same options are saved, checked and run.
+    OptionSet options = currentoptions();
+    Savesettings(options);
+    const StartCheck check = checkstart(m_list, options);
     if (!check.ready()) {
         m_services.dialogs->showMessage(check.message);
         focusrefused(check.problem);
         return;
     }
-    processall();
+    processall(options);
 }
 
 void mainwindow::focusrefused(StartCheck::Problem problem)
@@ -431,12 +433,11 @@ void mainwindow::focusrefused(StartCheck::Problem problem)
     control->setFocus(Qt::OtherFocusReason);
 }
 
-void mainwindow::processall()
+void mainwindow::processall(OptionSet &options)
 {
     if (!m_services.starter)
         return;
-    OptionSet options = currentoptions();
-    const StartResult result = m_services.starter(m_run, options, m_list, [this] { Savesettings(); });
+    const StartResult result = m_services.starter(m_run, options, m_list);
     if (result != StartResult::Started)
         return;
     // The starter's rules on the texts (a blank for empty metadata, ".pdf" on the merged

@@ -47,8 +47,7 @@ class TabBar;
 class WindowSplitter;
 
 // The run starter the window calls (processall of runs/ in the program).
-using RunStarter =
-    std::function<StartResult(RunController &, OptionSet &, const FileListModel &, const std::function<void()> &)>;
+using RunStarter = std::function<StartResult(RunController &, OptionSet &, const FileListModel &)>;
 
 // What the window is given by the program (or a test).
 struct MainWindowServices
@@ -94,8 +93,10 @@ public:
     // Options: the controls' values as an option set, and back.
     OptionSet currentoptions() const;
     void applyoptions(const OptionSet &options);
-    // Saves the options; a failed save is told in a message naming the file and why.
+    // Saves the options (the controls', or `options` read from them); a failed save is told in
+    // a message naming the file and why.
     void Savesettings();
+    void Savesettings(const OptionSet &options);
     void loadsettings();
     void loadfromxml();
     void savetoxml();
@@ -103,7 +104,8 @@ public:
     // The loaders and the run starter.
     void loadfiles();
     void loadfolders();
-    void processall();
+    // Starts a run with the options read from the controls, which take back the starter's rules.
+    void processall(OptionSet &options);
 
     // Toolbar commands.
     void NSToolbarLoadFiles_Action();

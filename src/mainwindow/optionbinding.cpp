@@ -94,7 +94,12 @@ void mainwindow::applyoptions(const OptionSet &o)
 
 void mainwindow::Savesettings()
 {
-    const Status saved = sorrelin::Savesettings(currentoptions(), *m_services.preferences, *m_services.credentials);
+    Savesettings(currentoptions());
+}
+
+void mainwindow::Savesettings(const OptionSet &options)
+{
+    const Status saved = sorrelin::Savesettings(options, *m_services.preferences, *m_services.credentials);
     if (saved.ok()) {
         m_toldSettingsFailure.clear();
     } else if (saved.error() != m_toldSettingsFailure) {

@@ -143,7 +143,7 @@ qint64 filesize(const QString &path)
     return info.exists() ? info.size() : -1;
 }
 
-Status compress(const QString &src, const QString &dst, const QString &level, const QString &owner, const QString &user,
+Status compress(const QString &src, const QString &dst, int level, const QString &owner, const QString &user,
                 bool &notSmaller)
 {
     if (!QFileInfo(src).isFile())
@@ -260,7 +260,7 @@ int qftimelimitms(qint64 bytes)
     return int(qMin<qint64>(30000 + qMax<qint64>(bytes, 0) / 256, std::numeric_limits<int>::max()));
 }
 
-Status compresspdf(const QString &src, const QString &dst, const QString &level, const QString &ownerPassword,
+Status compresspdf(const QString &src, const QString &dst, int level, const QString &ownerPassword,
                    const QString &userPassword, bool *notSmaller)
 {
     bool kept = false;

@@ -7,31 +7,18 @@ namespace sorrelin::qpdfencryptor {
 
 namespace {
 
-struct LevelFilter
-{
-    const char *quality;
-    const char *compression;
-    int resolution;
-    const char *name;
-};
-
-// Levels "1".."9"; the filter name runs the other way from the level.
+// Levels 1..9; the filter name runs the other way from the level.
 constexpr std::array<LevelFilter, 9> levelFilters{{
-    {"0.91655439138412476", "ImageUncompressed", 600, "9"},
-    {"0.81721442937850952", "ImageJPEGCompress", 600, "8"},
-    {"0.61159753799438477", "ImageJPEGCompress", 600, "7"},
-    {"0.37021821737289429", "ImageJPEGCompress", 300, "6"},
-    {"0.092066280543804169", "ImageJPEGCompress", 300, "5"},
-    {"-0.21558459103107452", "ImageJPEGCompress", 300, "4"},
-    {"-0.29573005437850952", "ImageJPEGCompress", 150, "3"},
-    {"-0.48383620381355286", "ImageJPEGCompress", 150, "2"},
-    {"-0.82953935861587524", "ImageJPEGCompress", 150, "1"},
+    {0.91655439138412476, false, 600, 9},
+    {0.81721442937850952, true, 600, 8},
+    {0.61159753799438477, true, 600, 7},
+    {0.37021821737289429, true, 300, 6},
+    {0.092066280543804169, true, 300, 5},
+    {-0.21558459103107452, true, 300, 4},
+    {-0.29573005437850952, true, 150, 3},
+    {-0.48383620381355286, true, 150, 2},
+    {-0.82953935861587524, true, 150, 1},
 }};
-
-const LevelFilter &filterfor(const QString &level)
-{
-    return levelFilters[size_t(compressionlevel(level) - 1)];
-}
 
 // A property list written as a conventionally indented one would be, with each line break
 // turned into one blank.
@@ -65,7 +52,7 @@ void scalesettings(PlistLine &plist, int depth, const char *name, int resolution
     plist.key(depth + 1, "ImageScaleFactor");
     plist.value(depth + 1, "real", QStringLiteral("0.0"));
     plist.key(depth + 1, "ImageScaleInterpolate");
-    plist.value(depth + 1, "integer", QStringLiteral("1"));
+    plist.value(depth + 1, "integer", QString::number(int(LevelFilter::interpolate)));
     plist.key(depth + 1, "ImageSizeMax");
     plist.value(depth + 1, "integer", QStringLiteral("0"));
     plist.key(depth + 1, "ImageSizeMin");
@@ -80,16 +67,14 @@ int compressionlevel(int level)
     return level >= 1 && level <= 9 ? level : 2;
 }
 
-int compressionlevel(QStringView text)
+const LevelFilter &levelfilter(int level)
 {
-    return text.size() == 1 && text.at(0) >= QLatin1Char('1') && text.at(0) <= QLatin1Char('9')
-               ? text.at(0).unicode() - '0'
-               : compressionlevel(0);
+    return levelFilters[size_t(compressionlevel(level) - 1)];
 }
 
-QString filterdescription(const QString &level)
+QString filterdescription(int level)
 {
-    const LevelFilter &filter = filterfor(level);
+    const LevelFilter &filter = levelfilter(level);
     PlistLine plist;
     plist.add(0, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     plist.add(0, QStringLiteral("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -106,9 +91,10 @@ QString filterdescription(const QString &level)
     plist.begindict(2, "ColorSettings");
     plist.begindict(3, "ImageSettings");
     plist.key(4, "Compression Quality");
-    plist.value(4, "real", QLatin1String(filter.quality));
+    // Seventeen digits give the quality back exactly, as the table's literal writes it.
+    plist.value(4, "real", QString::number(filter.quality, 'g', 17));
     plist.key(4, "ImageCompression");
-    plist.value(4, "string", QLatin1String(filter.compression));
+    plist.value(4, "string", filter.jpeg ? QStringLiteral("ImageJPEGCompress") : QStringLiteral("ImageUncompressed"));
     scalesettings(plist, 4, "ImageScaleSettings", filter.resolution);
     scalesettings(plist, 4, "MonoImageScaleSettings", filter.resolution);
     plist.enddict(3);
@@ -117,7 +103,7 @@ QString filterdescription(const QString &level)
     plist.key(1, "FilterType");
     plist.value(1, "integer", QStringLiteral("1"));
     plist.key(1, "Name");
-    plist.value(1, "string", QLatin1String(filter.name));
+    plist.value(1, "string", QString::number(filter.name));
     plist.enddict(0);
     plist.add(0, QStringLiteral("</plist>"));
     return plist.text();

@@ -16,20 +16,31 @@
 // this module; it holds no encryption, which is the PDF writer's (pdf/pdfoutputdocument.h).
 namespace sorrelin::qpdfencryptor {
 
-// A compression level text as its level: "1".."9" as they stand, any other text 2.
-int compressionlevel(QStringView text);
-// A level number the same way: 1..9 as they stand, any other 2.
+// A compression level: 1..9 as they stand, any other 2.
 int compressionlevel(int level);
 
-// The filter description qf applies for a compression level "1".."9" (any other text: "2"):
-// one line holding an XML property list, without the line end.
-QString filterdescription(const QString &level);
+// What the filter description of a compression level tells qf.
+struct LevelFilter
+{
+    double quality;                           // "Compression Quality", about -1 (smallest) to 1 (best)
+    bool jpeg;                                // "ImageCompression": ImageJPEGCompress, else ImageUncompressed
+    int resolution;                           // "ImageResolution" of both the colour and the mono scale settings
+    int name;                                 // "Name": 10 - level
+    static constexpr bool interpolate = true; // "ImageScaleInterpolate" at every level
+};
+
+// The filter of a compression level 1..9 (any other: 2).
+const LevelFilter &levelfilter(int level);
+
+// The filter description qf applies for a compression level 1..9 (any other: 2): one line
+// holding an XML property list, without the line end.
+QString filterdescription(int level);
 
 // Recompresses src into dst through qf (src may equal dst: in place). owner/user: the passwords the
 // result must carry when src is encrypted (the run's own). Failure leaves dst as it was.
 // Succeeds only when the result is strictly smaller than qf's input; `notSmaller`, when given,
 // tells that failure (qf did its work, there was nothing to gain) from the others.
-Status compresspdf(const QString &src, const QString &dst, const QString &level, const QString &ownerPassword,
+Status compresspdf(const QString &src, const QString &dst, int level, const QString &ownerPassword,
                    const QString &userPassword, bool *notSmaller = nullptr);
 
 // Writes the header version of `code` (see pdfheaderversion) into the file's "%PDF-x.y" header

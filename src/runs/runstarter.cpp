@@ -1,12 +1,12 @@
 #include "runstarter.h"
 
 #include "engine/mergeworker.h"
-#include "engine/optiontext.h"
+#include "engine/runtexts.h"
 #include "engine/worker.h"
 #include "inputlist/filelistmodel.h"
 #include "inputlist/leadingnumber.h"
 #include "options/popuplists.h"
-#include "pdftools/pdftools.h"
+#include "runs/optiontext.h"
 
 #include <cmath>
 
@@ -19,6 +19,7 @@ RunOptions captureoptions(const OptionSet &options)
     o.psubject = options.pdfsubject.trimmed();
     o.ptitle = options.pdftitle.trimmed();
     o.mdotsperinch = options.dotsperinch.trimmed();
+    o.mresolution = positivewholenumber(o.mdotsperinch);
     o.metitle = QString::fromLatin1(kProductName);
     o.ppquality = int(std::trunc(leadingnumber(selectedRowText(options, &OptionSet::picturequality))));
     o.mpagesize = namedpagesize(selectedRowText(options, &OptionSet::pagesize));
@@ -29,19 +30,16 @@ RunOptions captureoptions(const OptionSet &options)
     o.mallowprinting = options.allowprint;
     o.mpdffullpassword = options.pdffullpassword.trimmed();
     o.mpdfpassword = options.pdfpassword.trimmed();
-    o.mpdfcompressionlevel = qpdfencryptor::compressionlevel(selectedRowText(options, &OptionSet::pdfcompressionlevel));
+    o.mpdfcompressionlevel = compressionlevel(selectedRowText(options, &OptionSet::pdfcompressionlevel));
     o.mpdfversionnumber = pdfversioncode(selectedRowText(options, &OptionSet::pdfversionnumber));
     return o;
 }
 
-StartResult processall(RunController &run, OptionSet &options, const FileListModel &list,
-                       const std::function<void()> &savesettings)
+StartResult processall(RunController &run, OptionSet &options, const FileListModel &list)
 {
     if (run.threadsalive())
         return StartResult::PreviousRunStillFinishing;
 
-    if (savesettings)
-        savesettings();
     for (QString *field : {&options.pdfauthor, &options.pdfsubject, &options.pdftitle})
         if (field->trimmed().isEmpty())
             *field = QStringLiteral(" ");

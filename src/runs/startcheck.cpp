@@ -1,6 +1,6 @@
 #include "startcheck.h"
 
-#include "engine/optiontext.h"
+#include "engine/runtexts.h"
 #include "inputlist/filelistmodel.h"
 #include "options/optionset.h"
 #include "runs/runstarter.h"
@@ -120,8 +120,7 @@ StartCheck checkstart(const FileListModel &list, const OptionSet &options, const
         return folders;
 
     // Page files sized by "Page Size" take their pixels from the resolution.
-    if (run.imageformat != OutputFormat::Pdf && run.mresizeby == ResizeMode::PageSize &&
-        !positivewholenumber(run.mdotsperinch))
+    if (run.imageformat != OutputFormat::Pdf && run.mresizeby == ResizeMode::PageSize && !run.mresolution)
         return {StartCheck::DotsPerInchInvalid,
                 QStringLiteral("The Dots Per Inch \"%1\" is not a positive whole number, which JPG and PNG pages "
                                "sized by \"Page Size\" need")

@@ -1,6 +1,6 @@
-#include "engine/optiontext.h"
 #include "engine/pageplans.h"
 #include "inputlist/leadingnumber.h"
+#include "runs/optiontext.h"
 
 #include <QImage>
 
@@ -26,6 +26,7 @@ RunOptions mode(const char *resizeby, const char *resizeto = "100", const char *
     o.mpagesize = namedpagesize(QString::fromUtf8(pagesize));
     o.imageformat = outputformat(QString::fromUtf8(format));
     o.mdotsperinch = QString::fromUtf8(dpi);
+    o.mresolution = positivewholenumber(o.mdotsperinch);
     return o;
 }
 

@@ -185,7 +185,7 @@ TEST_F(WindowTest, ExitDuringARunKeepsPaintingAndEndsOnceTheWorkersHave)
     // here when the test lets it (or after a few seconds, so a blocked window cannot hang).
     std::atomic<bool> finishRow{false};
     std::atomic<bool> finishedRow{false};
-    makewindow([&](RunController &run, OptionSet &, const FileListModel &, const std::function<void()> &) {
+    makewindow([&](RunController &run, OptionSet &, const FileListModel &) {
         run.state().beginrun(false);
         run.display().timerEnabled = true;
         RunState *state = &run.state();
@@ -252,8 +252,7 @@ TEST_F(WindowTest, ExitDuringARunKeepsPaintingAndEndsOnceTheWorkersHave)
 
 TEST_F(WindowTest, TimerShowsTheRunAndEndsIt)
 {
-    makewindow([](RunController &run, OptionSet &options, const FileListModel &, const std::function<void()> &save) {
-        save();
+    makewindow([](RunController &run, OptionSet &options, const FileListModel &) {
         options.pdftitle = " ";
         options.singlepdfname += ".pdf";
         run.display().bar1Maximum = 3;
@@ -342,10 +341,7 @@ TEST_F(WindowTest, AFullDiskIsToldAtEverySaveAndKeepsTheEarlierFiles)
     ASSERT_TRUE(full.ok()) << full.why().toStdString();
     const QString prefsPath = full.path("preferences.json");
     preferences = std::make_unique<JsonPreferences>(prefsPath);
-    makewindow([](RunController &, OptionSet &, const FileListModel &, const std::function<void()> &save) {
-        save();
-        return StartResult::Started;
-    });
+    makewindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->pdfauthor->setText("earlier");
@@ -362,7 +358,7 @@ TEST_F(WindowTest, AFullDiskIsToldAtEverySaveAndKeepsTheEarlierFiles)
     const QString told =
         QStringLiteral("The settings could not be saved: %1 cannot be written: %2.").arg(prefsPath, noSpace);
     window->pdfauthor->setText("later");
-    // Start saves, and the starter once more: told once.
+    // Start saves once: told once.
     addrows({"a.pdf"});
     window->savein->setText(dir.path());
     window->NSToolbarStart_Action();

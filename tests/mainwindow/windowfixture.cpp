@@ -21,17 +21,17 @@ void WindowTest::TearDown()
 void WindowTest::makewindow(RunStarter starter)
 {
     MainWindowServices services;
-    services.preferences = preferences.get();
+    countedPreferences = std::make_unique<CountedPreferences>(*preferences);
+    services.preferences = countedPreferences.get();
     services.credentials = &credentials;
     services.dialogs = &dialogs;
     if (starter) {
-        services.starter = [this, starter](RunController &run, OptionSet &options, const FileListModel &list,
-                                           const std::function<void()> &save) {
+        services.starter = [this, starter](RunController &run, OptionSet &options, const FileListModel &list) {
             ++starterCalls;
-            return starter(run, options, list, save);
+            return starter(run, options, list);
         };
     } else {
-        services.starter = [this](RunController &, OptionSet &, const FileListModel &, const std::function<void()> &) {
+        services.starter = [this](RunController &, OptionSet &, const FileListModel &) {
             ++starterCalls;
             return StartResult::Started;
         };

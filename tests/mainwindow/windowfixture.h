@@ -19,6 +19,26 @@
 
 namespace sorrelin::fixtures {
 
+// The preferences the window is given: the test's, counting how often they are saved.
+class CountedPreferences final : public PreferencesStore
+{
+public:
+    explicit CountedPreferences(PreferencesStore &inner) : m_inner(inner) {}
+    QJsonValue value(const QString &key) const override { return m_inner.value(key); }
+    void setString(const QString &key, const QString &value) override { m_inner.setString(key, value); }
+    void setBool(const QString &key, bool value) override { m_inner.setBool(key, value); }
+    void remove(const QString &key) override { m_inner.remove(key); }
+    Status synchronize() override
+    {
+        ++saves;
+        return m_inner.synchronize();
+    }
+    int saves = 0;
+
+private:
+    PreferencesStore &m_inner;
+};
+
 class WindowTest : public testing::Test
 {
 protected:
@@ -33,6 +53,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<JsonPreferences> preferences;
+    std::unique_ptr<CountedPreferences> countedPreferences; // over `preferences`, made by makewindow
     MemoryCredentialStore credentials;
     ScriptedDialogs dialogs;
     std::unique_ptr<mainwindow> window;

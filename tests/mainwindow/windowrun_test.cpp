@@ -63,6 +63,20 @@ protected:
     QString out(const QString &name) const { return dir.filePath("out/" + name); }
 };
 
+// The options are read and saved once at a Start, and the run gets the options saved.
+TEST_F(RunTest, StartSavesTheOptionsOnce)
+{
+    window->pdfauthor->setText("Once");
+    const int before = countedPreferences->saves;
+    window->NSToolbarStart_Action();
+    EXPECT_EQ(starterCalls, 1);
+    EXPECT_EQ(countedPreferences->saves, before + 1);
+    EXPECT_EQ(JsonPreferences(preferences->filePath()).value("pdfauthor").toString(), "Once");
+    waitforend();
+    EXPECT_EQ(countedPreferences->saves, before + 1);
+    EXPECT_TRUE(window->statustext->toPlainText().startsWith("All Done\n"));
+}
+
 TEST_F(RunTest, StartRunsToAllDoneAndWritesOnePdfPerInput)
 {
     // A double click: the second press finds the run going and does nothing.

@@ -89,7 +89,7 @@ TEST_F(CompressPdfTest, RecompressesAnImageHeavyPdfInPlace)
 {
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy()));
     const qint64 before = fx::fileSize(path("doc.pdf"));
-    const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString());
+    const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), 9, QString(), QString());
     ASSERT_TRUE(status.ok()) << status.error().toStdString();
     EXPECT_LT(fx::fileSize(path("doc.pdf")), before);
     EXPECT_TRUE(ck::qpdfCheck(path("doc.pdf")));
@@ -102,7 +102,7 @@ TEST_F(CompressPdfTest, WritesIntoAnotherDestinationAndLeavesTheSource)
 {
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), imageHeavy(1)));
     const QByteArray source = fx::fileBytes(path("in.pdf"));
-    ASSERT_TRUE(qpdfencryptor::compresspdf(path("in.pdf"), path("out.pdf"), "5", QString(), QString()).ok());
+    ASSERT_TRUE(qpdfencryptor::compresspdf(path("in.pdf"), path("out.pdf"), 5, QString(), QString()).ok());
     EXPECT_EQ(fx::fileBytes(path("in.pdf")), source);
     EXPECT_TRUE(ck::qpdfCheck(path("out.pdf")));
 }
@@ -128,7 +128,7 @@ TEST_F(CompressPdfTest, ReplacesOnlyByAStrictlySmallerSoundOutput)
         fakeqf(c.script);
         ASSERT_TRUE(fx::writePdf(path("doc.pdf"), {.pages = 2}));
         const QByteArray before = fx::fileBytes(path("doc.pdf"));
-        const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "3", QString(), QString());
+        const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), 3, QString(), QString());
         EXPECT_EQ(status.ok(), c.replaced) << c.name << ": " << status.error().toStdString();
         if (c.replaced)
             EXPECT_EQ(fx::fileBytes(path("doc.pdf")), before.chopped(1)) << c.name;
@@ -143,14 +143,14 @@ TEST_F(CompressPdfTest, MissingQfOrSourceChangesNothing)
     setresourcesfolder(fake.path());
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
     const QByteArray before = fx::fileBytes(path("doc.pdf"));
-    EXPECT_FALSE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString()).ok());
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), 9, QString(), QString()).ok());
     EXPECT_EQ(fx::fileBytes(path("doc.pdf")), before);
 
     setresourcesfolder(QString());
-    EXPECT_FALSE(qpdfencryptor::compresspdf(path("gone.pdf"), path("gone.pdf"), "9", QString(), QString()).ok());
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("gone.pdf"), path("gone.pdf"), 9, QString(), QString()).ok());
     EXPECT_FALSE(QFileInfo::exists(path("gone.pdf")));
     ASSERT_TRUE(fx::writeBytes(path("broken.pdf"), "%PDF-1.4\nnot really\n"));
-    EXPECT_FALSE(qpdfencryptor::compresspdf(path("broken.pdf"), path("broken.pdf"), "9", QString(), QString()).ok());
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("broken.pdf"), path("broken.pdf"), 9, QString(), QString()).ok());
     EXPECT_EQ(fx::fileBytes(path("broken.pdf")), QByteArray("%PDF-1.4\nnot really\n"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(CompressPdfTest, AHangingQfEndsAtTheStopRequestAndChangesNothing)
     Status status = Status::success();
     bool notSmaller = true;
     const qint64 elapsed = fx::stoponcestarted(started, [&] {
-        status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller);
+        status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), 9, QString(), QString(), &notSmaller);
     });
     EXPECT_LT(elapsed, 10000) << "the stop ends qf at once, long before its time limit";
     EXPECT_FALSE(status.ok());
@@ -193,7 +193,7 @@ TEST_F(CompressPdfTest, NotSmallerIsToldApartFromAFailure)
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
     bool notSmaller = false;
     const auto compress = [&] {
-        return qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString(), &notSmaller);
+        return qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), 9, QString(), QString(), &notSmaller);
     };
     fakeqf("cp \"$1\" \"$3\"\n");
     EXPECT_FALSE(compress().ok());
@@ -224,8 +224,7 @@ TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndThePasswordsOnlyOnItsIn
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), o));
     const qint64 before = fx::fileSize(path("doc.pdf"));
     // The real qf opens the locked file with what it reads on its standard input.
-    const Status status =
-        qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "7", "master key", "open sesame");
+    const Status status = qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), 7, "master key", "open sesame");
     ASSERT_TRUE(status.ok()) << status.error().toStdString();
     EXPECT_LT(fx::fileSize(path("doc.pdf")), before);
     EXPECT_EQ(ck::pageCount(path("doc.pdf")), -1);
@@ -239,7 +238,7 @@ TEST_F(CompressPdfTest, GivesQfItsOwnFilterDescriptionAndThePasswordsOnlyOnItsIn
         EXPECT_TRUE(lines[i].startsWith(privatetempfolder() + '/')) << lines[i].toStdString();
     EXPECT_TRUE(lines[2].endsWith(".qfilter"));
     EXPECT_EQ(lines[4], "600"); // the filter description is the owner's alone
-    EXPECT_EQ(lines[5], qpdfencryptor::filterdescription("7"));
+    EXPECT_EQ(lines[5], qpdfencryptor::filterdescription(7));
     EXPECT_FALSE(lines.join('\n').contains("sesame"));
     EXPECT_FALSE(lines.join('\n').contains("master"));
 }
@@ -260,7 +259,7 @@ TEST_F(CompressPdfTest, LockedSourceKeepsPasswordsPermissionsAndInformation)
 
     for (const auto &[owner, user] : {std::pair<QString, QString>{"owner pw", "user pw"}, {QString(), "user pw"}}) {
         ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
-        const Status status = qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", owner, user);
+        const Status status = qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), 9, owner, user);
         ASSERT_TRUE(status.ok()) << status.error().toStdString();
         EXPECT_LT(fx::fileSize(path("locked.pdf")), before);
         EXPECT_EQ(ck::pageCount(path("locked.pdf")), -1); // needs a password
@@ -293,8 +292,7 @@ TEST_F(CompressPdfTest, AFullDiskUnderTheLockedRoadFailsItAndChangesNothing)
         errno = ENOSPC;
         return -1;
     });
-    const Status status =
-        qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "owner pw", "user pw");
+    const Status status = qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), 9, "owner pw", "user pw");
     FileSink::setwritecallfortests(nullptr);
     EXPECT_FALSE(status.ok());
     EXPECT_TRUE(status.error().contains(qt_error_string(ENOSPC))) << status.error().toStdString();
@@ -305,8 +303,8 @@ TEST_F(CompressPdfTest, LockedSourceThatNeitherPasswordOpensIsLeftAlone)
 {
     const QByteArray before = writelocked(path("locked.pdf"));
     ASSERT_FALSE(before.isEmpty());
-    EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", "wrong", "also wrong").ok());
-    EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), "9", QString(), QString()).ok());
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), 9, "wrong", "also wrong").ok());
+    EXPECT_FALSE(qpdfencryptor::compresspdf(path("locked.pdf"), path("locked.pdf"), 9, QString(), QString()).ok());
     EXPECT_EQ(fx::fileBytes(path("locked.pdf")), before);
 }
 
@@ -318,7 +316,7 @@ TEST_F(CompressPdfTest, RestrictedButOpenSourceKeepsItsEncryptionAsQfWroteIt)
     o.title = QStringLiteral("Kept");
     ASSERT_TRUE(fx::writeImagePdf(path("restricted.pdf"), o));
     ASSERT_TRUE(
-        qpdfencryptor::compresspdf(path("restricted.pdf"), path("restricted.pdf"), "9", "owner pw", QString()).ok());
+        qpdfencryptor::compresspdf(path("restricted.pdf"), path("restricted.pdf"), 9, "owner pw", QString()).ok());
     QPDF pdf;
     pdf.processFile(QFile::encodeName(path("restricted.pdf")).constData());
     EXPECT_TRUE(pdf.isEncrypted());
@@ -333,7 +331,7 @@ TEST_F(CompressPdfTest, PathsWithBlanksQuotesAndShellCharacters)
     const QString file = folder + "/x `y` & z.pdf";
     ASSERT_TRUE(fx::writeImagePdf(file, imageHeavy(1)));
     const qint64 before = fx::fileSize(file);
-    ASSERT_TRUE(qpdfencryptor::compresspdf(file, file, "8", QString(), QString()).ok());
+    ASSERT_TRUE(qpdfencryptor::compresspdf(file, file, 8, QString(), QString()).ok());
     EXPECT_LT(fx::fileSize(file), before);
     EXPECT_TRUE(ck::qpdfCheck(file));
 }
@@ -343,7 +341,7 @@ TEST_F(CompressPdfTest, KeepsTheDestinationsPermissions)
     ASSERT_TRUE(fx::writeImagePdf(path("doc.pdf"), imageHeavy(1)));
     const auto permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(path("doc.pdf"), permissions));
-    ASSERT_TRUE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), "9", QString(), QString()).ok());
+    ASSERT_TRUE(qpdfencryptor::compresspdf(path("doc.pdf"), path("doc.pdf"), 9, QString(), QString()).ok());
     EXPECT_EQ(QFileInfo(path("doc.pdf")).permissions() & 0x7077, permissions);
 }
 
@@ -353,9 +351,9 @@ TEST_F(CompressPdfTest, TwoWorkersAtOnce)
     ASSERT_TRUE(fx::writeImagePdf(path("two.pdf"), imageHeavy(1)));
     Status first = Status::failure("not run"), second = Status::failure("not run");
     std::thread a(
-        [&] { first = qpdfencryptor::compresspdf(path("one.pdf"), path("one.pdf"), "9", QString(), QString()); });
+        [&] { first = qpdfencryptor::compresspdf(path("one.pdf"), path("one.pdf"), 9, QString(), QString()); });
     std::thread b(
-        [&] { second = qpdfencryptor::compresspdf(path("two.pdf"), path("two.pdf"), "2", QString(), QString()); });
+        [&] { second = qpdfencryptor::compresspdf(path("two.pdf"), path("two.pdf"), 2, QString(), QString()); });
     a.join();
     b.join();
     EXPECT_TRUE(first.ok()) << first.error().toStdString();

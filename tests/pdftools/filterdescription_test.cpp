@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace sorrelin;
 
 namespace {
@@ -51,39 +53,40 @@ TEST(FilterDescription, IsByteExactForEveryLevel)
 {
     const struct
     {
-        const char *level, *quality, *compression;
+        int level;
+        const char *quality, *compression;
         int resolution;
         const char *name;
         int length;
     } cases[] = {
-        {"1", "0.91655439138412476", "ImageUncompressed", 600, "9", 1348},
-        {"2", "0.81721442937850952", "ImageJPEGCompress", 600, "8", 1348},
-        {"3", "0.61159753799438477", "ImageJPEGCompress", 600, "7", 1348},
-        {"4", "0.37021821737289429", "ImageJPEGCompress", 300, "6", 1348},
-        {"5", "0.092066280543804169", "ImageJPEGCompress", 300, "5", 1349},
-        {"6", "-0.21558459103107452", "ImageJPEGCompress", 300, "4", 1349},
-        {"7", "-0.29573005437850952", "ImageJPEGCompress", 150, "3", 1349},
-        {"8", "-0.48383620381355286", "ImageJPEGCompress", 150, "2", 1349},
-        {"9", "-0.82953935861587524", "ImageJPEGCompress", 150, "1", 1349},
+        {1, "0.91655439138412476", "ImageUncompressed", 600, "9", 1348},
+        {2, "0.81721442937850952", "ImageJPEGCompress", 600, "8", 1348},
+        {3, "0.61159753799438477", "ImageJPEGCompress", 600, "7", 1348},
+        {4, "0.37021821737289429", "ImageJPEGCompress", 300, "6", 1348},
+        {5, "0.092066280543804169", "ImageJPEGCompress", 300, "5", 1349},
+        {6, "-0.21558459103107452", "ImageJPEGCompress", 300, "4", 1349},
+        {7, "-0.29573005437850952", "ImageJPEGCompress", 150, "3", 1349},
+        {8, "-0.48383620381355286", "ImageJPEGCompress", 150, "2", 1349},
+        {9, "-0.82953935861587524", "ImageJPEGCompress", 150, "1", 1349},
     };
-    EXPECT_EQ(qpdfencryptor::filterdescription(QStringLiteral("1")), levelOne);
+    EXPECT_EQ(qpdfencryptor::filterdescription(1), levelOne);
     for (const auto &c : cases) {
-        const QString text = qpdfencryptor::filterdescription(QString::fromLatin1(c.level));
+        const QString text = qpdfencryptor::filterdescription(c.level);
         EXPECT_EQ(text, levelText(c.quality, c.compression, c.resolution, c.name)) << c.level;
         EXPECT_EQ(text.toUtf8().size(), c.length) << c.level;
     }
 }
 
-TEST(FilterDescription, AnyOtherLevelTextTakesLevelTwo)
+TEST(FilterDescription, AnyOtherLevelTakesLevelTwo)
 {
-    const QString two = qpdfencryptor::filterdescription(QStringLiteral("2"));
-    for (const char *level : {"", "0", "10", " 1", "1 ", "a", "٣"})
-        EXPECT_EQ(qpdfencryptor::filterdescription(QString::fromUtf8(level)), two) << level;
+    const QString two = qpdfencryptor::filterdescription(2);
+    for (const int level : {0, 10, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+        EXPECT_EQ(qpdfencryptor::filterdescription(level), two) << level;
 }
 
 TEST(FilterDescription, IsWellFormedXml)
 {
-    QXmlStreamReader xml(qpdfencryptor::filterdescription(QStringLiteral("5")));
+    QXmlStreamReader xml(qpdfencryptor::filterdescription(5));
     int elements = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement)

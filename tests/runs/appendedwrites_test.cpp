@@ -345,7 +345,7 @@ TEST(AppendedWrites, TheFinalImagesAreQfsOfTheRowsOwnPictures)
             const QString filter = folder.filePath("filter");
             QFile file(filter);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(qpdfencryptor::filterdescription(QString::number(level)).toUtf8() + '\n');
+            file.write(qpdfencryptor::filterdescription(level).toUtf8() + '\n');
             file.close();
             const QString direct = folder.filePath("direct.pdf");
             int code = -1;
@@ -402,8 +402,7 @@ TEST(AppendedWrites, NoLevelGivesALargerFileThanLevelOneAndQfFindsNothingLeft)
                 levelOne = size;
             EXPECT_LE(size, levelOne);
             const QString filter = folder.filePath("filter");
-            ASSERT_TRUE(
-                fx::writeBytes(filter, qpdfencryptor::filterdescription(QString::number(level)).toUtf8() + '\n'));
+            ASSERT_TRUE(fx::writeBytes(filter, qpdfencryptor::filterdescription(level).toUtf8() + '\n'));
             int code = -1;
             tool(resourcesfolder() + QStringLiteral("/qf"),
                  {QStringLiteral("--unchanged-exit"), out, filter, folder.filePath("again.pdf")}, &code);

@@ -224,7 +224,7 @@ TEST_F(OutsideToolsTest, ExitDuringAHangingQfDoesNotWaitForIt)
     f.add(QStringLiteral("a.tif"));
     const QString started = fake.filePath("started");
     fakeqf("touch '" + QFile::encodeName(started) + "'\nexec sleep 600\n");
-    ASSERT_EQ(processall(f.controller, f.options, f.list, {}), StartResult::Started);
+    ASSERT_EQ(processall(f.controller, f.options, f.list), StartResult::Started);
     while (!QFileInfo::exists(started))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     QElapsedTimer clock;

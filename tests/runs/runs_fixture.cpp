@@ -38,7 +38,7 @@ void RunFixture::add(const QString &name)
 
 bool RunFixture::run()
 {
-    if (processall(controller, options, list, {}) != StartResult::Started)
+    if (processall(controller, options, list) != StartResult::Started)
         return false;
     QElapsedTimer clock;
     clock.start();

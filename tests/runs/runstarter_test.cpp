@@ -28,7 +28,7 @@ TEST(RunStarter, RowsAreSplitBetweenTheTwoWorkers)
             f.add(name);
         }
         // lrowcount is the last row's index: one row runs on the first worker alone.
-        ASSERT_EQ(processall(f.controller, f.options, f.list, {}), StartResult::Started);
+        ASSERT_EQ(processall(f.controller, f.options, f.list), StartResult::Started);
         EXPECT_EQ(f.controller.display().bar1Maximum, c.bar1) << c.rows;
         if (c.rows > 1) {
             EXPECT_EQ(f.controller.display().bar2Maximum, c.bar2) << c.rows;
@@ -52,10 +52,8 @@ TEST(RunStarter, RefusesWhileAThreadOfTheLastRunStillWorks)
         std::unique_lock guard(lock);
         wake.wait(guard, [&] { return release; });
     }});
-    int saved = 0;
     const OptionSet before = f.options;
-    EXPECT_EQ(processall(f.controller, f.options, f.list, [&] { ++saved; }), StartResult::PreviousRunStillFinishing);
-    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(processall(f.controller, f.options, f.list), StartResult::PreviousRunStillFinishing);
     EXPECT_EQ(f.options, before);
     {
         std::lock_guard guard(lock);
@@ -63,8 +61,7 @@ TEST(RunStarter, RefusesWhileAThreadOfTheLastRunStillWorks)
     }
     wake.notify_all();
     f.controller.waitforworkers();
-    EXPECT_EQ(processall(f.controller, f.options, f.list, [&] { ++saved; }), StartResult::Started);
-    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(processall(f.controller, f.options, f.list), StartResult::Started);
     EXPECT_TRUE(f.controller.state().isrunning()); // raised before the starter returns
     f.controller.waitforworkers();
 }

@@ -9,18 +9,16 @@ TEST(QfFilterSettings, ReadsEveryLevelsDescription)
 {
     const struct
     {
-        const char *level;
+        int level;
         bool jpeg;
         int resolution;
         const char *name;
     } cases[] = {
-        {"1", false, 600, "9"}, {"2", true, 600, "8"}, {"3", true, 600, "7"},
-        {"4", true, 300, "6"},  {"5", true, 300, "5"}, {"6", true, 300, "4"},
-        {"7", true, 150, "3"},  {"8", true, 150, "2"}, {"9", true, 150, "1"},
+        {1, false, 600, "9"}, {2, true, 600, "8"}, {3, true, 600, "7"}, {4, true, 300, "6"}, {5, true, 300, "5"},
+        {6, true, 300, "4"},  {7, true, 150, "3"}, {8, true, 150, "2"}, {9, true, 150, "1"},
     };
     for (const auto &c : cases) {
-        const auto settings =
-            qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::fromLatin1(c.level)).toStdString());
+        const auto settings = qf::parsefiltersettings(qpdfencryptor::filterdescription(c.level).toStdString());
         ASSERT_TRUE(settings) << c.level;
         EXPECT_EQ(settings->jpeg, c.jpeg) << c.level;
         EXPECT_EQ(settings->resolution, c.resolution) << c.level;
@@ -35,8 +33,7 @@ TEST(QfFilterSettings, JpegQualityRunsFromBestAtLevelTwoToSmallestAtNine)
     int previous = 101;
     QList<int> qualities;
     for (int level = 2; level <= 9; ++level) {
-        const auto settings =
-            qf::parsefiltersettings(qpdfencryptor::filterdescription(QString::number(level)).toStdString());
+        const auto settings = qf::parsefiltersettings(qpdfencryptor::filterdescription(level).toStdString());
         ASSERT_TRUE(settings);
         const int quality = qf::jpegquality(settings->compressionQuality);
         EXPECT_LT(quality, previous) << "level " << level;

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace sorrelin;
 namespace fx = sorrelin::fixtures;
 namespace ck = sorrelin::checks;
@@ -101,7 +103,7 @@ protected:
     int qf(const QString &input, const QString &level, const QString &output)
     {
         const QString filter = path(QStringLiteral("level%1.qfilter").arg(level));
-        fx::writeBytes(filter, qpdfencryptor::filterdescription(level).toUtf8() + '\n');
+        fx::writeBytes(filter, qpdfencryptor::filterdescription(level.toInt()).toUtf8() + '\n');
         return qfRaw({input, filter, output});
     }
     int qfRaw(const QStringList &arguments)
@@ -174,7 +176,7 @@ TEST_F(QfTest, UnchangedExitWritesNothingWhenNoImageChanges)
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300, fx::ImageFilter::Flate)));
     const auto filter = [&](const char *level) {
         const QString file = path(QStringLiteral("level%1.qfilter").arg(level));
-        fx::writeBytes(file, qpdfencryptor::filterdescription(level).toUtf8() + '\n');
+        fx::writeBytes(file, qpdfencryptor::filterdescription(std::atoi(level)).toUtf8() + '\n');
         return file;
     };
     // Level "1" keeps a 300-dpi Flate image as it is: exit 5 and no output, nothing beside it.
@@ -378,11 +380,12 @@ TEST_F(QfTest, APageThatMayNotChangeIsLeftAsItIs)
         ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), c.options));
         QPDF pdf;
         pdf.processFile(QFile::encodeName(path("in.pdf")).constData());
-        const auto filter = sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(c.level).toStdString());
+        const auto filter =
+            sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(std::atoi(c.level)).toStdString());
         ASSERT_TRUE(filter);
         EXPECT_EQ(sorrelin::qf::pagemaychange(pdf.getAllPages().at(0), *filter), c.mayChange);
         const QString description = path("filter.qfilter");
-        fx::writeBytes(description, qpdfencryptor::filterdescription(c.level).toUtf8() + '\n');
+        fx::writeBytes(description, qpdfencryptor::filterdescription(std::atoi(c.level)).toUtf8() + '\n');
         QFile::remove(path("out.pdf"));
         EXPECT_EQ(qfRaw({"--unchanged-exit", path("in.pdf"), description, path("out.pdf")}), c.mayChange ? 0 : 5);
     }
@@ -441,7 +444,7 @@ TEST_F(QfTest, FailsWithoutLeavingAnOutput)
     ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), locked));
     ASSERT_TRUE(fx::writeBytes(path("bad.qfilter"), "<plist><dict/></plist>\n"));
     ASSERT_TRUE(fx::writeBytes(path("notpdf.pdf"), "%PDF-1.4 nothing else"));
-    fx::writeBytes(path("good.qfilter"), qpdfencryptor::filterdescription("5").toUtf8() + '\n');
+    fx::writeBytes(path("good.qfilter"), qpdfencryptor::filterdescription(5).toUtf8() + '\n');
 
     const QStringList runs[] = {
         {path("in.pdf"), path("bad.qfilter"), path("out.pdf")},
@@ -471,7 +474,7 @@ TEST_F(QfTest, PasswordStdinOpensALockedInputAndWritesItUnprotected)
     o.ownerPassword = QStringLiteral("owner pw");
     ASSERT_TRUE(fx::writeImagePdf(path("locked.pdf"), o));
     const QString filter = path("level9.qfilter");
-    fx::writeBytes(filter, qpdfencryptor::filterdescription("9").toUtf8() + '\n');
+    fx::writeBytes(filter, qpdfencryptor::filterdescription(9).toUtf8() + '\n');
     const auto run = [&](const QByteArray &input, const QString &output) {
         return ck::runTool(resourcesfolder() + QStringLiteral("/qf"),
                            {"--unchanged-exit", "--password-stdin", path("locked.pdf"), filter, output},
@@ -496,7 +499,7 @@ TEST_F(QfTest, PassesOverImagesMarkedWithTheSameSettings)
 {
     const auto markof = [](const char *level) {
         return sorrelin::qf::settingsmark(
-            *sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(level).toStdString()));
+            *sorrelin::qf::parsefiltersettings(qpdfencryptor::filterdescription(std::atoi(level)).toStdString()));
     };
     ASSERT_TRUE(fx::writeImagePdf(path("in.pdf"), squarePage(300)));
     const struct
@@ -519,7 +522,7 @@ TEST_F(QfTest, PassesOverImagesMarkedWithTheSameSettings)
         }
         QFile::remove(path("out.pdf"));
         const QString filter = path("filter.qfilter");
-        fx::writeBytes(filter, qpdfencryptor::filterdescription(c.level).toUtf8() + '\n');
+        fx::writeBytes(filter, qpdfencryptor::filterdescription(std::atoi(c.level)).toUtf8() + '\n');
         EXPECT_EQ(qfRaw({"--unchanged-exit", path("marked.pdf"), filter, path("out.pdf")}), c.exit);
         if (c.exit != 0)
             continue;

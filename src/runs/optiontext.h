@@ -9,8 +9,8 @@
 
 namespace sorrelin {
 
-// Text equality of the conversion roads: letter case ignored, nothing trimmed.
-bool sametext(QStringView a, QStringView b);
+// The popup and field texts of the options as the values a run works with; the starter reads
+// them once, at capture.
 
 // A format text as its output format: "PDF", "JPG" or "PNG", letter case ignored; any other
 // text `Other`.
@@ -26,11 +26,7 @@ std::optional<qint64> positivewholenumber(const QString &text);
 // The named page sizes in points, portrait; nothing for "As Is" and any other name.
 std::optional<QSize> namedpagesize(const QString &name);
 
-// The Save In text that stands for each input's own folder.
-inline constexpr QStringView kSourceFolder = u"[Source Folder]";
-
-// The folder a split row writes into: the row's own folder when the Save In text, trimmed,
-// is "[Source Folder]" (any case) or empty; otherwise the Save In text as it stands.
-QString outputfolder(const QString &msavein, const QString &rowFolder);
+// A compression level text as its level: "1".."9" as they stand, any other text 2.
+int compressionlevel(QStringView text);
 
 } // namespace sorrelin

@@ -1,5 +1,5 @@
-#include "engine/optiontext.h"
-#include "pdftools/pdftools.h"
+#include "engine/runtexts.h"
+#include "runs/optiontext.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +67,6 @@ TEST(OptionText, CaptureTurnsFormatResizeAndLevelTextsIntoValues)
         int level;
     } levels[] = {{"1", 1},  {"5", 5},  {"9", 9},  {"", 2},  {"0", 2},
                   {"10", 2}, {" 5", 2}, {"5 ", 2}, {"x", 2}, {"\xd9\xa3", 2}}; // an Arabic-Indic three
-    for (const auto &c : levels) {
-        const QString text = QString::fromUtf8(c.text);
-        EXPECT_EQ(qpdfencryptor::compressionlevel(text), c.level) << c.text;
-        // The write hands qf the level's number: the same filter as the text gave.
-        EXPECT_EQ(qpdfencryptor::filterdescription(QString::number(qpdfencryptor::compressionlevel(text))),
-                  qpdfencryptor::filterdescription(text))
-            << c.text;
-    }
+    for (const auto &c : levels)
+        EXPECT_EQ(compressionlevel(QString::fromUtf8(c.text)), c.level) << c.text;
 }

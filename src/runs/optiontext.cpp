@@ -1,11 +1,9 @@
 #include "optiontext.h"
 
-namespace sorrelin {
+#include "engine/runtexts.h"
+#include "pdftools/pdftools.h"
 
-bool sametext(QStringView a, QStringView b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+namespace sorrelin {
 
 OutputFormat outputformat(QStringView text)
 {
@@ -52,12 +50,11 @@ std::optional<QSize> namedpagesize(const QString &name)
     return std::nullopt;
 }
 
-QString outputfolder(const QString &msavein, const QString &rowFolder)
+int compressionlevel(QStringView text)
 {
-    const QString trimmed = msavein.trimmed();
-    if (trimmed.isEmpty() || sametext(trimmed, kSourceFolder))
-        return rowFolder;
-    return msavein;
+    return text.size() == 1 && text.at(0) >= QLatin1Char('1') && text.at(0) <= QLatin1Char('9')
+               ? text.at(0).unicode() - '0'
+               : qpdfencryptor::compressionlevel(0);
 }
 
 } // namespace sorrelin
