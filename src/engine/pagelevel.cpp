@@ -50,8 +50,8 @@ const qf::FilterSettings &levelfilter(int level)
 void bringpagetolevel(PdfOutputDocument &document, const RunOptions &options)
 {
     const qf::FilterSettings &filter = levelfilter(options.mpdfcompressionlevel);
-    // A page the pass cannot rework keeps its pictures as made: qf then does the work on the
-    // written file, as it always did.
+    // A page the pass cannot rework keeps its pictures as made and unmarked, so the write step
+    // sees an image qf may change and runs qf over the written file.
     (void)document.changeLastPage([&](QPDFPageObjectHelper page, std::set<QPDFObjGen> &visited) {
         std::vector<QPDFObjectHandle> replaced;
         qf::recompresspage(page, filter, visited, replaced);
