@@ -1,6 +1,7 @@
 #include "pdf/pdfpagecheck.h"
 
 #include "pdf/pdfdocument.h"
+#include "system/inputfile.h"
 
 #include <QFile>
 
@@ -137,8 +138,9 @@ std::optional<std::string> objecttext(QPDF &pdf, const QString &path, QPDFObjGen
     if (entry == xref.end())
         return std::nullopt;
     if (entry->second.getType() == 1) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(entry->second.getOffset()))
+        // Read again by name: refused at once when it is no longer a regular file.
+        QFile file;
+        if (!openinput(file, path).ok() || !file.seek(entry->second.getOffset()))
             return std::nullopt;
         return file.read(kMaxObjectText).toStdString();
     }

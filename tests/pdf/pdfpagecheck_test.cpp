@@ -4,6 +4,7 @@
 #include "pdf/pdfpagecheck.h"
 #include "support/fixtures.h"
 #include "support/foldertest.h"
+#include "support/notregular.h"
 
 #include <QFile>
 
@@ -122,4 +123,20 @@ TEST_F(PdfPageCheckTest, AMediaBoxBeyondAnyPageIsTooLarge)
     ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
     EXPECT_EQ(usablepdfpage(*opened.value(), 0).error().toStdString(), kBoxTooLarge);
     EXPECT_EQ(usablepdfpage(*opened.value(), 1).error().toStdString(), "The document has no page 2");
+}
+
+TEST_F(PdfPageCheckTest, AFileTurnedIntoAFifoAfterOpeningFailsItsPageAtOnce)
+{
+    // The box is read again from the file by name; by then the file may be something else.
+    const QString file = path(QStringLiteral("turned.pdf"));
+    ASSERT_TRUE(writeonepage(file, "/MediaBox [0 0 " + std::string(kHugeInteger) + " 200]"));
+    const auto opened = PdfDocument::open(file);
+    ASSERT_TRUE(opened.ok()) << opened.error().toStdString();
+    ASSERT_TRUE(QFile::rename(file, path(QStringLiteral("was.pdf"))));
+    ASSERT_TRUE(fx::makenotregular(file, fx::NotRegular::Fifo));
+    const std::shared_ptr<PdfDocument> document = opened.value();
+    auto usable = std::make_shared<bool>(true);
+    ASSERT_TRUE(fx::returnswithin([document, usable] { *usable = usablepdfpage(*document, 0).ok(); }))
+        << "the page check waits on the FIFO";
+    EXPECT_FALSE(*usable);
 }
