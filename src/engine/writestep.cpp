@@ -40,15 +40,6 @@ namespace {
 
 std::atomic<bool> passesForced{false};
 
-} // namespace
-
-void setpassesforcedfortests(bool forced)
-{
-    passesForced = forced;
-}
-
-namespace {
-
 struct Passes
 {
     Status status = Status::success();
@@ -95,6 +86,11 @@ Passes runpasses(const QString &path, const RunOptions &options, const PdfSecuri
 }
 
 } // namespace
+
+void setpassesforcedfortests(bool forced)
+{
+    passesForced = forced;
+}
 
 Status writestep(PdfOutputDocument &document, const QString &path, const RunOptions &options,
                  const PdfSecurity &security, const QStringList &protectedPaths, bool mayAppend)
